@@ -1,0 +1,101 @@
+import * as DialogPrimitive from '@radix-ui/react-dialog';
+import { X } from 'lucide-react';
+import { forwardRef, type ComponentPropsWithoutRef, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { cn } from '../../lib/cn';
+import { Button } from './Button';
+
+export const DialogOverlay = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<typeof DialogPrimitive.Overlay>>(
+  function DialogOverlay({ className, ...props }, ref) {
+    return (
+      <DialogPrimitive.Overlay
+        ref={ref}
+        className={cn('fixed inset-0 z-40 animate-fade-in bg-black/45', className)}
+        {...props}
+      />
+    );
+  },
+);
+
+function CloseButton({ className }: { className?: string }) {
+  const { t } = useTranslation();
+  return (
+    <DialogPrimitive.Close asChild>
+      <Button variant="ghost" size="icon-sm" aria-label={t('common.close')} className={className}>
+        <X />
+      </Button>
+    </DialogPrimitive.Close>
+  );
+}
+
+interface DialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: ReactNode;
+  description?: ReactNode;
+  footer?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+  onOpenAutoFocus?: (event: Event) => void;
+}
+
+export function Dialog({ open, onOpenChange, title, description, footer, children, className, onOpenAutoFocus }: DialogProps) {
+  return (
+    <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
+      <DialogPrimitive.Portal>
+        <DialogOverlay />
+        <DialogPrimitive.Content
+          onOpenAutoFocus={onOpenAutoFocus}
+          {...(description === undefined ? { 'aria-describedby': undefined } : {})}
+          className={cn(
+            'fixed top-1/2 left-1/2 z-50 flex max-h-[85vh] w-[min(92vw,34rem)] -translate-x-1/2 -translate-y-1/2 flex-col',
+            'animate-pop-in rounded-2xl border border-border bg-surface shadow-2xl',
+            className,
+          )}
+        >
+          <div className="flex items-start justify-between gap-4 px-5 pt-5 pb-3">
+            <div className="min-w-0">
+              <DialogPrimitive.Title className="text-lg font-semibold">{title}</DialogPrimitive.Title>
+              {description !== undefined && (
+                <DialogPrimitive.Description className="mt-1 text-sm text-muted">{description}</DialogPrimitive.Description>
+              )}
+            </div>
+            <CloseButton className="-mt-1 -mr-2" />
+          </div>
+          {children && <div className="min-h-0 flex-1 overflow-y-auto px-5 pb-2">{children}</div>}
+          {footer && <div className="flex justify-end gap-2 px-5 pt-3 pb-5">{footer}</div>}
+        </DialogPrimitive.Content>
+      </DialogPrimitive.Portal>
+    </DialogPrimitive.Root>
+  );
+}
+
+interface SheetProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: string;
+  children?: ReactNode;
+  className?: string;
+}
+
+export function Sheet({ open, onOpenChange, title, children, className }: SheetProps) {
+  return (
+    <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
+      <DialogPrimitive.Portal>
+        <DialogOverlay />
+        <DialogPrimitive.Content
+          aria-describedby={undefined}
+          className={cn(
+            'fixed top-2 right-2 bottom-2 z-50 flex w-[min(94vw,32rem)] flex-col overflow-hidden',
+            'animate-sheet-in rounded-2xl border border-border bg-surface shadow-2xl',
+            className,
+          )}
+        >
+          <DialogPrimitive.Title className="sr-only">{title}</DialogPrimitive.Title>
+          <CloseButton className="absolute top-3 right-3 z-10" />
+          <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+        </DialogPrimitive.Content>
+      </DialogPrimitive.Portal>
+    </DialogPrimitive.Root>
+  );
+}

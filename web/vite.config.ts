@@ -1,0 +1,26 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+
+// The benchmark build swaps the preview data for a large synthetic table.
+// It writes to its own folder so the shipped dist never carries the switch.
+const bench = process.env.HALVERN_BENCH === '1';
+
+export default defineConfig({
+  base: '/',
+  plugins: [react(), tailwindcss()],
+  define: {
+    __BENCH__: JSON.stringify(bench),
+  },
+  build: {
+    outDir: bench ? 'dist-bench' : 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+  },
+  test: {
+    environment: 'node',
+    globals: true,
+    include: ['src/**/*.test.{ts,tsx}'],
+  },
+});
