@@ -1,0 +1,76 @@
+import { memo, type CSSProperties } from 'react';
+import { X } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import type { ProcessInfo } from '../../api/types';
+import { processIconKey } from '../../components/service-icon/icons';
+import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
+import { Button } from '../../components/ui/Button';
+import { Tooltip } from '../../components/ui/Tooltip';
+import { cn } from '../../lib/cn';
+import { formatBytes, formatPercent } from '../../lib/format';
+import { processColumns } from './columns';
+import { cpuBarTone } from './rows';
+
+const barColour = { danger: 'bg-danger', warning: 'bg-warning', accent: 'bg-accent' } as const;
+
+interface ProcessRowProps {
+  process: ProcessInfo;
+  style: CSSProperties;
+  onKill: (process: ProcessInfo) => void;
+}
+
+export const ProcessRow = memo(function ProcessRow({ process, style, onKill }: ProcessRowProps) {
+  const { t } = useTranslation();
+  const iconKey = processIconKey(process.name);
+  const cpu = process.cpu ?? 0;
+  const tone = cpuBarTone(cpu);
+  return (
+    <div role="row" data-pid={process.pid} style={style} className={cn(processColumns, 'group absolute inset-x-0 h-12 hover:bg-surface-2/70')}>
+      <div role="cell" className="flex min-w-0 items-center gap-3">
+        {iconKey ? (
+          <ServiceIcon icon={iconKey} size="sm" />
+        ) : (
+          <span className="flex size-7 shrink-0 items-center justify-center rounded-lg bg-surface-2 font-mono text-[11px] font-semibold text-muted">
+            {process.name.slice(0, 2).toUpperCase()}
+          </span>
+        )}
+        <div className="min-w-0">
+          <p className="truncate text-sm font-medium">{process.name}</p>
+          {process.command && (
+            <p className="truncate font-mono text-[11px] text-muted" title={process.command}>
+              {process.command}
+            </p>
+          )}
+        </div>
+      </div>
+      <div role="cell" className="text-right font-mono text-xs text-muted tabular-nums">
+        {process.pid}
+      </div>
+      <div role="cell" className="truncate text-[13px] text-muted">
+        {process.user || '—'}
+      </div>
+      <div role="cell" className="flex items-center justify-end gap-2">
+        <div className="hidden h-1 w-10 overflow-hidden rounded-full bg-surface-2 min-[64rem]:block">
+          <div data-tone={tone} className={cn('h-full rounded-full', barColour[tone])} style={{ width: `${Math.min(cpu, 100)}%` }} />
+        </div>
+        <span className="w-12 text-right text-[13px] tabular-nums">{formatPercent(cpu)}</span>
+      </div>
+      <div role="cell" className="text-right text-[13px] tabular-nums">
+        {formatBytes(process.memoryBytes)}
+      </div>
+      <div role="cell" className="flex justify-end">
+        <Tooltip content={t('processes.terminate')}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label={`${t('processes.terminate')} ${process.name}`}
+            className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
+            onClick={() => onKill(process)}
+          >
+            <X />
+          </Button>
+        </Tooltip>
+      </div>
+    </div>
+  );
+});

@@ -1,0 +1,32 @@
+import type { ReactNode } from 'react';
+import { Skeleton } from '../../components/ui/Skeleton';
+
+interface StatCardProps {
+  icon: ReactNode;
+  label: string;
+  value: string | undefined;
+  percent?: number;
+}
+
+export function StatCard({ icon, label, value, percent }: StatCardProps) {
+  return (
+    <div className="flex items-center gap-3 rounded-2xl border border-border bg-surface p-4 shadow-card">
+      <span className="flex size-10 shrink-0 items-center justify-center rounded-xl bg-accent-soft text-accent [&_svg]:size-5">
+        {icon}
+      </span>
+      <div className="min-w-0 flex-1">
+        <p className="text-xs text-muted">{label}</p>
+        {value === undefined ? (
+          <Skeleton className="mt-1 h-5 w-24" />
+        ) : (
+          <p className="truncate font-semibold tabular-nums">{value}</p>
+        )}
+        {percent !== undefined && (
+          <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
+            <div className="h-full rounded-full bg-accent transition-[width] duration-700" style={{ width: `${Math.min(percent, 100)}%` }} />
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,2 @@
+// One grid template shared by the header and every row so the columns line up.
+export const processColumns = 'grid grid-cols-[minmax(0,1fr)_5.5rem_8rem_7.5rem_6.5rem_3rem] items-center gap-3 px-4';

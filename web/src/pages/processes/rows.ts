@@ -1,0 +1,56 @@
+import type { ProcessInfo } from '../../api/types';
+import { fuzzyFilter } from '../../lib/fuzzy';
+
+export type SortKey = 'name' | 'pid' | 'user' | 'cpu' | 'memoryBytes';
+export type SortDirection = 'asc' | 'desc';
+export interface SortState {
+  key: SortKey;
+  direction: SortDirection;
+}
+
+export const initialSort: SortState = { key: 'cpu', direction: 'desc' };
+export const processRowHeight = 48;
+export const processOverscan = 12;
+
+const textKeys = new Set<SortKey>(['name', 'user']);
+
+export function nextSort(current: SortState, key: SortKey): SortState {
+  if (current.key === key) return { key, direction: current.direction === 'desc' ? 'asc' : 'desc' };
+  return { key, direction: textKeys.has(key) ? 'asc' : 'desc' };
+}
+
+const collator = new Intl.Collator();
+
+function compare(a: ProcessInfo, b: ProcessInfo, key: SortKey): number {
+  switch (key) {
+    case 'name':
+      return collator.compare(a.name, b.name);
+    case 'user':
+      return collator.compare(a.user, b.user);
+    case 'cpu':
+      return (a.cpu ?? 0) - (b.cpu ?? 0);
+    default:
+      return a[key] - b[key];
+  }
+}
+
+/** Only-mine, then either the search ranking or the column sort. */
+export function visibleProcesses(
+  processes: readonly ProcessInfo[],
+  options: { onlyMine: boolean; currentUser: string; search: string; sort: SortState },
+): ProcessInfo[] {
+  const mine = options.onlyMine && options.currentUser !== '';
+  const base = mine ? processes.filter((p) => p.user === options.currentUser) : processes;
+  if (options.search.trim() !== '') {
+    return fuzzyFilter(base, options.search, (p) => [p.name, String(p.pid), p.user, p.command]);
+  }
+  const sign = options.sort.direction === 'desc' ? -1 : 1;
+  // Stable sort: equal rows keep the snapshot's order in either direction.
+  return base.slice().sort((a, b) => sign * compare(a, b, options.sort.key));
+}
+
+export function cpuBarTone(cpu: number): 'danger' | 'warning' | 'accent' {
+  if (cpu > 50) return 'danger';
+  if (cpu > 15) return 'warning';
+  return 'accent';
+}

@@ -1,0 +1,217 @@
+import { useCallback, useDeferredValue, useMemo, useState } from 'react';
+import { AnimatePresence } from 'motion/react';
+import { SearchX, Star, TriangleAlert } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
+import { categoryIcons } from '../../components/service-icon/icons';
+import { Button } from '../../components/ui/Button';
+import { EmptyState } from '../../components/ui/EmptyState';
+import { PageHeader } from '../../components/ui/PageHeader';
+import { SearchField } from '../../components/ui/SearchField';
+import { SegmentedControl, type SegmentOption } from '../../components/ui/SegmentedControl';
+import { Skeleton } from '../../components/ui/Skeleton';
+import { describeError } from '../../lib/errors';
+import { slugify, uniqueId } from '../../lib/ids';
+import { stackColors } from '../stacks/stacks';
+import { DetailsSheet } from './DetailsSheet';
+import {
+  applyView,
+  countStatuses,
+  groupServices,
+  isSuggestionDismissed,
+  matchesStatusFilter,
+  rememberSuggestionDismissed,
+  searchServices,
+  type ServiceGroup,
+  type ServiceView,
+  type StatusFilter,
+} from './model';
+import { ServiceCard, ServiceGrid } from './ServiceCard';
+import { StackSuggestionBanner } from './StackSuggestionBanner';
+import { suggestStack } from './suggestion';
+
+const noFavorites: ReadonlySet<string> = new Set();
+// Past this many cards the glide animation costs more than it shows.
+const layoutAnimationLimit = 120;
+
+export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
+  const { t } = useTranslation();
+  const services = useServices();
+  const config = useConfig();
+  const updateConfig = useUpdateConfig();
+  const [search, setSearch] = useState('');
+  const deferredSearch = useDeferredValue(search);
+  const [view, setView] = useState<ServiceView>('dev');
+  const [filter, setFilter] = useState<StatusFilter>('all');
+  const [openUnit, setOpenUnit] = useState<string>();
+  const [dismissed, setDismissed] = useState(isSuggestionDismissed);
+
+  const favoriteList = config.data?.favorites;
+  const favorites = useMemo(() => (favoriteList ? new Set(favoriteList) : noFavorites), [favoriteList]);
+  const list = services.data;
+  const viewList = useMemo(() => applyView(list ?? [], view, favorites), [list, view, favorites]);
+  const counts = useMemo(() => countStatuses(viewList), [viewList]);
+  const groups = useMemo(() => {
+    const filtered = viewList.filter((s) => matchesStatusFilter(s, filter));
+    return groupServices(searchServices(filtered, deferredSearch), favorites);
+  }, [viewList, filter, deferredSearch, favorites]);
+  const suggestion = useMemo(() => (list ? suggestStack(list) : undefined), [list]);
+  const bannerDue = !dismissed && suggestion !== undefined && config.data !== undefined && config.data.stacks.length === 0;
+
+  const toggleFavorite = useCallback(
+    (unit: string) =>
+      updateConfig((c) => ({
+        ...c,
+        favorites: c.favorites.includes(unit) ? c.favorites.filter((f) => f !== unit) : [...c.favorites, unit],
+      })),
+    [updateConfig],
+  );
+  const openDetails = useCallback((unit: string) => setOpenUnit(unit), []);
+  const closeDetails = useCallback(() => setOpenUnit(undefined), []);
+
+  const createSuggested = () => {
+    if (!suggestion) return;
+    updateConfig((c) => ({
+      ...c,
+      stacks: [
+        ...c.stacks,
+        {
+          id: uniqueId(slugify(suggestion.name), c.stacks.map((s) => s.id)),
+          name: suggestion.name,
+          color: stackColors[0],
+          units: suggestion.units,
+          startOnLaunch: false,
+        },
+      ],
+    }));
+    onShowStacks();
+  };
+  const dismiss = () => {
+    setDismissed(true);
+    rememberSuggestionDismissed();
+  };
+
+  const filterOptions: SegmentOption<StatusFilter>[] = [
+    { value: 'all', label: t('common.all'), count: counts.all },
+    { value: 'active', label: t('services.filterActive'), count: counts.active },
+    { value: 'stopped', label: t('services.filterStopped'), count: counts.stopped },
+    ...(counts.failed > 0 ? [{ value: 'failed' as const, label: t('services.filterFailed'), count: counts.failed }] : []),
+  ];
+  const cardCount = groups.reduce((n, g) => n + g.services.length, 0);
+
+  return (
+    <>
+      <PageHeader
+        title={t('services.title')}
+        subtitle={list ? t('services.summary', { active: counts.active, total: counts.all }) : ' '}
+        actions={
+          <SegmentedControl
+            aria-label={t('services.title')}
+            value={view}
+            onChange={setView}
+            options={[
+              { value: 'dev', label: t('services.viewDev') },
+              { value: 'all', label: t('services.viewAll') },
+            ]}
+          />
+        }
+        extra={
+          <div className="flex flex-wrap items-center gap-3">
+            <SearchField value={search} onChange={setSearch} className="w-full max-w-sm" />
+            <SegmentedControl aria-label={t('common.all')} value={filter} onChange={setFilter} options={filterOptions} />
+          </div>
+        }
+      />
+      <div className="px-8 pb-8">
+        <AnimatePresence initial={false}>
+          {bannerDue && list && (
+            <StackSuggestionBanner
+              key="suggestion"
+              suggestion={suggestion}
+              services={list}
+              onCreate={createSuggested}
+              onDismiss={dismiss}
+            />
+          )}
+        </AnimatePresence>
+        {services.isPending ? (
+          <ServiceGrid>
+            {Array.from({ length: 6 }, (_, i) => (
+              <Skeleton key={i} className="h-44 rounded-2xl" />
+            ))}
+          </ServiceGrid>
+        ) : services.isError ? (
+          <EmptyState
+            icon={<TriangleAlert />}
+            title={t('services.loadError')}
+            hint={describeError(t, services.error)}
+            action={
+              <Button variant="outline" onClick={() => void services.refetch()}>
+                {t('common.retry')}
+              </Button>
+            }
+          />
+        ) : groups.length === 0 ? (
+          <EmptyState icon={<SearchX />} title={t('services.empty')} hint={t('services.emptyHint')} />
+        ) : (
+          <div className="flex flex-col gap-8">
+            {groups.map((group) => (
+              <ServiceGroupSection
+                key={group.key}
+                group={group}
+                favorites={favorites}
+                onToggleFavorite={toggleFavorite}
+                onOpenDetails={openDetails}
+                animateLayout={cardCount <= layoutAnimationLimit}
+              />
+            ))}
+          </div>
+        )}
+      </div>
+      <DetailsSheet
+        unit={openUnit}
+        favorite={openUnit !== undefined && favorites.has(openUnit)}
+        onToggleFavorite={toggleFavorite}
+        onClose={closeDetails}
+      />
+    </>
+  );
+}
+
+interface GroupSectionProps {
+  group: ServiceGroup;
+  favorites: ReadonlySet<string>;
+  onToggleFavorite: (unit: string) => void;
+  onOpenDetails: (unit: string) => void;
+  animateLayout: boolean;
+}
+
+function ServiceGroupSection({ group, favorites, onToggleFavorite, onOpenDetails, animateLayout }: GroupSectionProps) {
+  const { t } = useTranslation();
+  const Icon = group.key === 'favorites' ? Star : categoryIcons[group.key];
+  const headingId = `group-${group.key}`;
+  return (
+    <section aria-labelledby={headingId}>
+      <h2
+        id={headingId}
+        className="mb-3 flex items-center gap-2 text-xs font-semibold tracking-wider text-muted uppercase"
+      >
+        <Icon className="size-3.5" />
+        {t(`category.${group.key}`)}
+        <span className="rounded-full bg-surface-2 px-1.5 text-[11px] tabular-nums">{group.services.length}</span>
+      </h2>
+      <ServiceGrid>
+        {group.services.map((service) => (
+          <ServiceCard
+            key={service.name}
+            service={service}
+            favorite={favorites.has(service.name)}
+            onToggleFavorite={onToggleFavorite}
+            onOpenDetails={onOpenDetails}
+            animateLayout={animateLayout}
+          />
+        ))}
+      </ServiceGrid>
+    </section>
+  );
+}

@@ -1,0 +1,84 @@
+import { useState } from 'react';
+import { Layers, Plus } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
+import type { Stack } from '../../api/types';
+import { Button } from '../../components/ui/Button';
+import { EmptyState } from '../../components/ui/EmptyState';
+import { PageHeader } from '../../components/ui/PageHeader';
+import { Skeleton } from '../../components/ui/Skeleton';
+import { DeleteStackDialog } from './DeleteStackDialog';
+import { StackCard } from './StackCard';
+import { StackEditorDialog } from './StackEditorDialog';
+import { applyEditorValues, type EditorValues } from './stacks';
+
+const noServices: never[] = [];
+
+export function StacksPage() {
+  const { t } = useTranslation();
+  const config = useConfig();
+  const services = useServices().data ?? noServices;
+  const updateConfig = useUpdateConfig();
+  const [editorOpen, setEditorOpen] = useState(false);
+  const [editing, setEditing] = useState<Stack>();
+  const [deleting, setDeleting] = useState<Stack>();
+
+  const openEditor = (stack?: Stack) => {
+    setEditing(stack);
+    setEditorOpen(true);
+  };
+  const save = (values: EditorValues) => {
+    updateConfig((c) => ({ ...c, stacks: applyEditorValues(c.stacks, editing, values) }));
+    setEditorOpen(false);
+  };
+  const remove = (stack: Stack) => {
+    updateConfig((c) => ({ ...c, stacks: c.stacks.filter((s) => s.id !== stack.id) }));
+    setDeleting(undefined);
+  };
+  const setStartOnLaunch = (stack: Stack, on: boolean) =>
+    updateConfig((c) => ({ ...c, stacks: c.stacks.map((s) => (s.id === stack.id ? { ...s, startOnLaunch: on } : s)) }));
+
+  const newButton = (
+    <Button variant="primary" icon={<Plus />} onClick={() => openEditor()}>
+      {t('stacks.new')}
+    </Button>
+  );
+  const stacks = config.data?.stacks ?? [];
+
+  return (
+    <>
+      <PageHeader title={t('stacks.title')} subtitle={t('stacks.subtitle')} actions={newButton} />
+      <div className="px-8 pb-8">
+        {config.isPending ? (
+          <div className="grid grid-cols-[repeat(auto-fill,minmax(20rem,1fr))] gap-5">
+            <Skeleton className="h-80 rounded-2xl" />
+            <Skeleton className="h-80 rounded-2xl" />
+          </div>
+        ) : stacks.length === 0 ? (
+          <EmptyState icon={<Layers />} title={t('stacks.empty')} hint={t('stacks.emptyHint')} action={newButton} />
+        ) : (
+          <div className="grid grid-cols-[repeat(auto-fill,minmax(20rem,1fr))] gap-5">
+            {stacks.map((stack) => (
+              <StackCard
+                key={stack.id}
+                stack={stack}
+                services={services}
+                onEdit={openEditor}
+                onDelete={setDeleting}
+                onToggleStartOnLaunch={setStartOnLaunch}
+              />
+            ))}
+          </div>
+        )}
+      </div>
+      <StackEditorDialog
+        open={editorOpen}
+        stack={editing}
+        services={services}
+        onSave={save}
+        onOpenChange={setEditorOpen}
+      />
+      <DeleteStackDialog stack={deleting} onConfirm={remove} onCancel={() => setDeleting(undefined)} />
+    </>
+  );
+}
