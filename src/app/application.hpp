@@ -1,0 +1,107 @@
+#pragma once
+// The running application: the runtime, the registered AppState, the main window with its
+// page, the tray, events to the page and the exit. One per process, built by `run`.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+#include "core/result.hpp"
+#include "core/runtime/runtime.hpp"
+#include "src/shell/command_call.hpp"
+
+namespace halvern {
+
+struct AppState;
+struct AppConfig;
+struct Stack;
+struct SystemdClient;
+class TrayIndicator;
+
+// A window event handed to the window-event hook (main thread).
+struct WindowEvent {
+  std::string_view label;        // "main"
+  bool close_requested = false;  // the only kind the program acts on
+  bool close_prevented = false;  // set by the hook to keep the window
+};
+
+struct AppOptions {
+  std::vector<std::string> args;                       // the command line, argument 0 first
+  std::string identifier = "dev.halvern.ServiceHalvern";  // reverse-domain application id
+  bool automation = false;                             // WebDriver may drive the window
+  std::string dev_url;                                 // non-empty: load the page from here
+  // Makes the tray facility; empty means the AppIndicator library (an error when it is missing).
+  std::function<Result<std::unique_ptr<TrayIndicator>>()> tray_factory;
+};
+
+class Application {
+ public:
+  using SetupHook = std::function<void(Application&)>;
+  // Returns whether the call was handled; an unhandled call is rejected "Command {} not found".
+  using CommandHook = std::function<bool(Application&, std::shared_ptr<CommandCall>)>;
+  using WindowEventHook = std::function<void(Application&, WindowEvent&)>;
+  using SecondInstanceHook =
+      std::function<void(Application&, std::vector<std::string> args, std::string cwd)>;
+
+  explicit Application(AppOptions options);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Installed by `run` before `start`.
+  void set_setup_hook(SetupHook hook);
+  void set_command_hook(CommandHook hook);
+  void set_window_event_hook(WindowEventHook hook);
+  void set_second_instance_hook(SecondInstanceHook hook);
+
+  // Runs the shell on the main thread: single instance (a second launch returns 0 here), the
+  // hidden window "main" with its restored geometry, the setup hook, then the event loop until
+  // `exit`. Returns the exit status, or the description of a failed start.
+  Result<int> start();
+
+  const AppOptions& options() const;
+  const std::vector<std::string>& args() const;
+  Runtime& runtime();
+
+  // The application state: registered once by setup; reading it before is a programming
+  // error that stops the program.
+  void manage(std::unique_ptr<AppState> state);
+  AppState& state();
+  bool has_state() const;
+
+  // Sends an event to every window's page. Any thread.
+  void emit_event(std::string_view name, const Json& payload);
+  // Unminimize, show, focus the window "main", in that order. Any thread.
+  void show_main_window();
+  // Hides the window "main". Any thread.
+  void hide_main_window();
+  // Ends the event loop; `start` returns `status`. Any thread.
+  void exit(int status);
+
+  // A new tray facility from the options.
+  Result<std::unique_ptr<TrayIndicator>> make_tray_indicator();
+  // The tray icon "main", kept once setup created it; null when there is no tray.
+  void set_tray(std::unique_ptr<TrayIndicator> tray);
+  TrayIndicator* tray();
+  // The default window icon: 32 x 32 RGBA pixels (4096 bytes).
+  const std::vector<unsigned char>& icon_rgba() const;
+
+  // Stack host: a copy of the first stack with this id, under the configuration lock.
+  std::optional<Stack> find_stack(std::string_view id);
+  const std::optional<SystemdClient>& systemd_client();
+
+  // The user configuration directory joined with the identifier (window state lives here).
+  std::filesystem::path app_config_dir() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace halvern
