@@ -188,11 +188,3 @@ export function mockListen(event: string, handler: Handler): () => void {
     listeners.get(event)?.delete(handler);
   };
 }
-
-/** Test hook: back to the sample tables and the stored configuration. */
-export function resetMock(): void {
-  services = sampleServices();
-  processes = sampleProcesses();
-  config = loadConfig();
-  listeners.clear();
-}

@@ -1,0 +1,133 @@
+// @vitest-environment jsdom
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
+import type { ReactNode } from 'react';
+import { toast } from 'sonner';
+import { useStackFinishedToasts } from '../app/useStackFinishedToasts';
+import { initI18n } from '../i18n';
+import { useConfig, useServices, useUpdateConfig } from './hooks';
+import { createQueryClient, queryKeys } from './queryClient';
+import type { AppConfig } from './types';
+
+const bridge = vi.hoisted(() => ({
+  invokeCommand: vi.fn(),
+  listenEvent: vi.fn(),
+}));
+vi.mock('../bridge', () => ({ ...bridge, insideShell: false }));
+vi.mock('sonner', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+
+const i18n = initI18n();
+
+const config: AppConfig = {
+  favorites: ['nginx.service'],
+  stacks: [],
+  settings: { theme: 'system', language: 'es', closeToTray: false },
+};
+
+let client: QueryClient;
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <QueryClientProvider client={client}>{children}</QueryClientProvider>
+);
+
+beforeEach(async () => {
+  client = createQueryClient();
+  vi.mocked(toast.error).mockClear();
+  vi.mocked(toast.success).mockClear();
+  bridge.invokeCommand.mockReset();
+  bridge.listenEvent.mockReset();
+  await i18n.changeLanguage('es');
+});
+
+describe('useUpdateConfig', () => {
+  it('shows the change at once and rolls it back with a toast when the save fails', async () => {
+    let rejectSave!: (error: unknown) => void;
+    bridge.invokeCommand.mockImplementation((cmd: string) => {
+      if (cmd === 'get_config') return Promise.resolve(config);
+      return new Promise((_resolve, reject) => (rejectSave = reject));
+    });
+    const { result } = renderHook(() => ({ config: useConfig(), update: useUpdateConfig() }), { wrapper });
+    await waitFor(() => expect(result.current.config.data).toEqual(config));
+
+    act(() => result.current.update((c) => ({ ...c, favorites: [...c.favorites, 'redis-server.service'] })));
+    await waitFor(() => expect(result.current.config.data?.favorites).toEqual(['nginx.service', 'redis-server.service']));
+    expect(bridge.invokeCommand).toHaveBeenLastCalledWith('save_config', {
+      config: { ...config, favorites: ['nginx.service', 'redis-server.service'] },
+    });
+
+    await act(async () => rejectSave({ kind: 'invalidUnit', message: 'Nombre de unidad no válido: «x»' }));
+    await waitFor(() => expect(result.current.config.data).toEqual(config));
+    expect(toast.error).toHaveBeenCalledWith('Nombre de unidad no válido: «x»');
+  });
+
+  it('keeps the new value and does not refetch after a good save', async () => {
+    bridge.invokeCommand.mockImplementation((cmd: string) => Promise.resolve(cmd === 'get_config' ? config : null));
+    const { result } = renderHook(() => ({ config: useConfig(), update: useUpdateConfig() }), { wrapper });
+    await waitFor(() => expect(result.current.config.data).toBeDefined());
+    act(() => result.current.update((c) => ({ ...c, favorites: [] })));
+    await waitFor(() => expect(bridge.invokeCommand).toHaveBeenCalledWith('save_config', expect.anything()));
+    await waitFor(() => expect(client.isMutating()).toBe(0));
+    expect(result.current.config.data?.favorites).toEqual([]);
+    expect(bridge.invokeCommand.mock.calls.filter(([cmd]) => cmd === 'get_config')).toHaveLength(1);
+    expect(toast.error).not.toHaveBeenCalled();
+  });
+
+  it('does nothing while the configuration has not loaded', () => {
+    bridge.invokeCommand.mockReturnValue(new Promise(() => {}));
+    const { result } = renderHook(() => useUpdateConfig(), { wrapper });
+    act(() => result.current((c) => ({ ...c, favorites: ['x.service'] })));
+    expect(bridge.invokeCommand).not.toHaveBeenCalled();
+    expect(client.getQueryData(queryKeys.config)).toBeUndefined();
+  });
+});
+
+describe('useServices', () => {
+  it('refetches the list when "services-changed" arrives', async () => {
+    let changed!: () => void;
+    bridge.listenEvent.mockImplementation((_event: string, handler: () => void) => {
+      changed = handler;
+      return Promise.resolve(() => {});
+    });
+    bridge.invokeCommand.mockResolvedValue([]);
+    const { result } = renderHook(() => useServices(), { wrapper });
+    await waitFor(() => expect(result.current.isSuccess).toBe(true));
+    expect(bridge.listenEvent).toHaveBeenCalledWith('services-changed', expect.any(Function));
+    act(() => changed());
+    await waitFor(() => expect(bridge.invokeCommand).toHaveBeenCalledTimes(2));
+  });
+
+  it('ends a subscription that arrives after the component has gone', async () => {
+    const unlisten = vi.fn();
+    let deliver!: (stop: () => void) => void;
+    bridge.listenEvent.mockReturnValue(new Promise((resolve) => (deliver = resolve)));
+    bridge.invokeCommand.mockReturnValue(new Promise(() => {}));
+    const { unmount } = renderHook(() => useServices(), { wrapper });
+    unmount();
+    expect(unlisten).not.toHaveBeenCalled();
+    await act(async () => deliver(unlisten));
+    expect(unlisten).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('stack-finished toasts', () => {
+  it.each([
+    [{ stack: 'LEMP', action: 'start', failed: [] }, 'success', 'Stack «LEMP» iniciado'],
+    [{ stack: 'LEMP', action: 'stop', failed: [] }, 'success', 'Stack «LEMP» detenido'],
+    [{ stack: 'LEMP', action: 'restart', failed: [] }, 'success', 'Stack «LEMP» iniciado'],
+    [
+      { stack: 'LEMP', action: 'start', failed: ['redis-server.service', 'mariadb.service'] },
+      'error',
+      'Stack «LEMP»: falló redis-server.service, mariadb.service',
+    ],
+  ] as const)('%j → %s toast', async (payload, kind, text) => {
+    let handler!: (p: unknown) => void;
+    bridge.listenEvent.mockImplementation((_e: string, h: (p: unknown) => void) => {
+      handler = h;
+      return Promise.resolve(() => {});
+    });
+    renderHook(() => useStackFinishedToasts(), { wrapper });
+    await waitFor(() => expect(bridge.listenEvent).toHaveBeenCalledWith('stack-finished', expect.any(Function)));
+    act(() => handler(payload));
+    expect(toast[kind]).toHaveBeenCalledTimes(1);
+    expect(toast[kind]).toHaveBeenCalledWith(text);
+  });
+});
