@@ -1,0 +1,119 @@
+#include "core/processes/kill.hpp"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/glib_ptr.hpp"
+#include "core/runtime/runtime.hpp"
+
+namespace halvern {
+namespace {
+
+std::optional<int> spawn_errno(int code) {
+  switch (code) {
+    case G_SPAWN_ERROR_NOENT: return ENOENT;
+    case G_SPAWN_ERROR_ACCES: return EACCES;
+    case G_SPAWN_ERROR_PERM: return EPERM;
+    case G_SPAWN_ERROR_NOMEM: return ENOMEM;
+    case G_SPAWN_ERROR_TOO_BIG: return E2BIG;
+    case G_SPAWN_ERROR_NOEXEC: return ENOEXEC;
+    case G_SPAWN_ERROR_NAMETOOLONG: return ENAMETOOLONG;
+    case G_SPAWN_ERROR_NOTDIR: return ENOTDIR;
+    case G_SPAWN_ERROR_LOOP: return ELOOP;
+    case G_SPAWN_ERROR_TXTBUSY: return ETXTBSY;
+    case G_SPAWN_ERROR_IO: return EIO;
+    case G_SPAWN_ERROR_NFILE: return ENFILE;
+    case G_SPAWN_ERROR_MFILE: return EMFILE;
+    case G_SPAWN_ERROR_INVAL: return EINVAL;
+    case G_SPAWN_ERROR_ISDIR: return EISDIR;
+    case G_SPAWN_ERROR_LIBBAD: return ELIBBAD;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<int> io_errno(int code) {
+  switch (code) {
+    case G_IO_ERROR_NOT_FOUND: return ENOENT;
+    case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
+    case G_IO_ERROR_EXISTS: return EEXIST;
+    case G_IO_ERROR_IS_DIRECTORY: return EISDIR;
+    case G_IO_ERROR_NOT_DIRECTORY: return ENOTDIR;
+    case G_IO_ERROR_INVALID_ARGUMENT: return EINVAL;
+    case G_IO_ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case G_IO_ERROR_FILENAME_TOO_LONG: return ENAMETOOLONG;
+    case G_IO_ERROR_NO_SPACE: return ENOSPC;
+    case G_IO_ERROR_BUSY: return EBUSY;
+    case G_IO_ERROR_WOULD_BLOCK: return EAGAIN;
+    case G_IO_ERROR_TOO_MANY_LINKS: return ELOOP;
+    case G_IO_ERROR_NOT_SUPPORTED: return ENOTSUP;
+    default: return std::nullopt;
+  }
+}
+
+struct Wait {
+  bool done = false;
+  ErrorPtr error;
+};
+
+void on_child_ended(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* wait = static_cast<Wait*>(data);
+  ErrorSlot error;
+  if (!g_subprocess_wait_finish(G_SUBPROCESS(source), result, error.out())) wait->error = error.take();
+  wait->done = true;
+}
+
+// polkit asks the user; the system's kill then runs with raised rights. Its output is the
+// user's to see, so the streams are inherited.
+Status kill_through_pkexec(std::uint32_t pid, bool force) {
+  const std::string id = std::to_string(pid);
+  const char* const argv[] = {"pkexec", "kill", "-s", force ? "KILL" : "TERM", id.c_str(), nullptr};
+  const GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDIN_INHERIT));
+  ErrorSlot error;
+  const GObjectPtr<GSubprocess> child(g_subprocess_launcher_spawnv(launcher.get(), argv, error.out()));
+  if (!child) return io_error_from_gerror(error.get());
+
+  // No time limit: the user may take as long as needed to answer the polkit agent.
+  Wait wait;
+  g_subprocess_wait_async(child.get(), nullptr, on_child_ended, &wait);
+  await_until([&] { return wait.done; });
+  if (wait.error) return io_error_from_gerror(wait.error.get());
+
+  if (!g_subprocess_get_if_exited(child.get())) return CoreError::process_permission(pid);
+  switch (g_subprocess_get_exit_status(child.get())) {
+    case 0: return {};
+    case 126:  // polkit refused
+    case 127:  // the dialog was dismissed, or no agent could ask
+      return CoreError::unauthorized();
+    default: return CoreError::process_permission(pid);
+  }
+}
+
+}  // namespace
+
+CoreError io_error_from_gerror(const GError* error) {
+  if (error == nullptr) return CoreError::io("unknown failure");
+  std::optional<int> number;
+  if (error->domain == G_SPAWN_ERROR) number = spawn_errno(error->code);
+  if (error->domain == G_IO_ERROR) number = io_errno(error->code);
+  if (number) return CoreError::io_errno(*number);
+  return CoreError::io(error->message != nullptr ? error->message : "unknown failure");
+}
+
+Status kill_process(std::uint32_t pid, bool force) {
+  // Ids that are negative as the kernel's signed pid_t would address process groups.
+  if (pid > static_cast<std::uint32_t>(INT32_MAX)) return CoreError::process_not_found(pid);
+  // 0 is our own process group and 1 is init: never signalled from here.
+  if (pid == 0 || pid == 1) return CoreError::process_permission(pid);
+  if (::kill(static_cast<pid_t>(pid), force ? SIGKILL : SIGTERM) == 0) return {};
+  const int failure = errno;
+  if (failure == ESRCH) return CoreError::process_not_found(pid);
+  if (failure != EPERM) return CoreError::io_errno(failure);
+  return kill_through_pkexec(pid, force);
+}
+
+}  // namespace halvern

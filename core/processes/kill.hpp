@@ -1,0 +1,21 @@
+#pragma once
+// Ending a process on the user's behalf: the signal is sent with the user's own rights first,
+// and through pkexec only when the kernel refuses it for lack of permission.
+
+#include <cstdint>
+
+#include "core/result.hpp"
+
+typedef struct _GError GError;
+
+namespace halvern {
+
+// SIGKILL when `force`, else SIGTERM. Runs inside a runtime task: pkexec is awaited on the
+// task's context, for as long as the user takes to answer polkit.
+Status kill_process(std::uint32_t pid, bool force);
+
+// An io error for a failed child start or wait: the errno the GLib error stands for, with the
+// system's text, or the GLib text when it stands for none.
+CoreError io_error_from_gerror(const GError* error);
+
+}  // namespace halvern

@@ -1,0 +1,115 @@
+#include "core/processes/snapshot.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/processes/text.hpp"
+
+namespace halvern {
+
+std::string_view status_text(char state) {
+  switch (state) {
+    case 'R': return "Runnable";
+    case 'S': return "Sleeping";
+    case 'D': return "UninterruptibleDiskSleep";
+    case 'Z': return "Zombie";
+    case 'T': return "Stopped";
+    case 't': return "Tracing";
+    case 'X':
+    case 'x': return "Dead";
+    case 'K': return "Wakekill";
+    case 'W': return "Waking";
+    case 'P': return "Parked";
+    case 'I': return "Idle";
+    default: return "Unknown";
+  }
+}
+
+ProcessInfo build_process_info(const ProcessEntry& process, const UserNames& users, float cpu_count) {
+  ProcessInfo info;
+  info.pid = process.pid;
+  info.parent_pid = process.parent;
+  info.name = lossy_utf8(process.name);
+  for (std::size_t i = 0; i < process.args.size(); ++i) {
+    if (i > 0) info.command.push_back(' ');
+    info.command += lossy_utf8(process.args[i]);
+  }
+  if (process.uid) {
+    if (const auto found = users.find(*process.uid); found != users.end()) info.user = found->second;
+  }
+  float cpu = process.cpu_usage / cpu_count;
+  if (cpu < 0.0f) cpu = 0.0f;
+  if (cpu > 100.0f) cpu = 100.0f;  // also +infinity; NaN fails both tests and stays NaN
+  info.cpu = cpu;
+  info.memory_bytes = process.memory_bytes;
+  info.status = status_text(process.state);
+  return info;
+}
+
+ProcessSnapshot collect_process_snapshot(std::shared_ptr<MonitorHandle> handle) {
+  // std::mutex is never poisoned: a holder that threw released it and left the state usable.
+  std::lock_guard lock(handle->mutex);
+  ProcessMonitor& monitor = handle->monitor;
+  monitor.stats.refresh_cpu();
+  monitor.stats.refresh_memory();
+  monitor.stats.refresh_processes();
+
+  UserNames names;
+  for (const auto& account : monitor.users) names.insert_or_assign(account.uid, account.name);
+
+  ProcessSnapshot snapshot;
+  snapshot.processes.reserve(monitor.stats.processes().size());
+  for (const auto& [pid, process] : monitor.stats.processes()) {
+    if (process.thread || process.kernel_thread) continue;
+    snapshot.processes.push_back(build_process_info(process, names, monitor.cpu_count));
+  }
+  snapshot.cpu_usage = monitor.stats.cpu_usage();
+  snapshot.memory_total = monitor.stats.memory_total();
+  const std::uint64_t available = monitor.stats.memory_available();
+  snapshot.memory_used = snapshot.memory_total > available ? snapshot.memory_total - available : 0;
+  snapshot.uptime_secs = monitor.stats.uptime_secs();
+  snapshot.current_user = monitor.current_user;
+  return snapshot;
+}
+
+Json float_to_json(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  // The JSON writer prints doubles: give it the double of the float's shortest decimal, so that
+  // 0.1f goes out as 0.1 and not as 0.10000000149011612.
+  std::array<char, 32> text{};
+  const auto written = std::to_chars(text.data(), text.data() + text.size() - 1, value);
+  double wide = 0;
+  std::from_chars(text.data(), written.ptr, wide);
+  return wide;
+}
+
+Json to_json(const ProcessInfo& info) {
+  Json object = Json::object();
+  object["pid"] = info.pid;
+  object["parentPid"] = info.parent_pid ? Json(*info.parent_pid) : Json(nullptr);
+  object["name"] = info.name;
+  object["command"] = info.command;
+  object["user"] = info.user;
+  object["cpu"] = float_to_json(info.cpu);
+  object["memoryBytes"] = info.memory_bytes;
+  object["status"] = info.status;
+  return object;
+}
+
+Json to_json(const ProcessSnapshot& snapshot) {
+  Json processes = Json::array();
+  for (const auto& info : snapshot.processes) processes.push_back(to_json(info));
+  Json object = Json::object();
+  object["processes"] = std::move(processes);
+  object["cpuUsage"] = float_to_json(snapshot.cpu_usage);
+  object["memoryUsed"] = snapshot.memory_used;
+  object["memoryTotal"] = snapshot.memory_total;
+  object["uptimeSecs"] = snapshot.uptime_secs;
+  object["currentUser"] = snapshot.current_user;
+  return object;
+}
+
+}  // namespace halvern

@@ -1,0 +1,13 @@
+#pragma once
+// Bytes from /proc as text: process names and arguments are whatever the program put there.
+
+#include <string>
+#include <string_view>
+
+namespace halvern {
+
+// Valid UTF-8 is copied as is; each invalid sequence becomes one U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace halvern
