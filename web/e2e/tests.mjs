@@ -1,0 +1,280 @@
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+
+const timeout = 5000;
+
+/** Waits until the locator's text content equals or contains the text. */
+async function seeText(locator, text) {
+  await locator.filter({ hasText: text }).first().waitFor({ state: 'visible', timeout });
+}
+
+async function heading(page, text) {
+  await page.getByRole('heading', { level: 1, name: text, exact: true }).waitFor({ timeout });
+}
+
+/** The preview back end answers after 120 ms; wait until it has stored the save. */
+async function waitForStoredConfig(page, check) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('mock-config') ?? 'null'));
+    if (stored !== null && check(stored)) return;
+    if (Date.now() > deadline) throw new Error(`stored configuration never matched: ${JSON.stringify(stored)}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+function card(page, unit) {
+  return page.locator(`article[data-unit="${unit}"]`);
+}
+
+function toast(page, text) {
+  return page.locator('[data-sonner-toast]').filter({ hasText: text }).first();
+}
+
+async function cssOf(locator, property) {
+  return locator.evaluate((el, p) => getComputedStyle(el).getPropertyValue(p), property);
+}
+
+const pageTitles = [
+  ['Servicios', 'Servicios'],
+  ['Stacks', 'Stacks'],
+  ['Procesos', 'Procesos'],
+  ['Ajustes', 'Ajustes'],
+];
+
+export const tests = [
+  {
+    name: 'every page is reached by click and by Ctrl+1..4',
+    async run({ page }) {
+      await heading(page, 'Servicios');
+      const nav = page.getByRole('navigation', { name: 'Principal' });
+      for (const [label, title] of pageTitles) {
+        await nav.getByRole('button', { name: label }).click();
+        await heading(page, title);
+        assert.equal(await nav.getByRole('button', { name: label }).getAttribute('aria-current'), 'page');
+      }
+      for (const [index, [, title]] of pageTitles.entries()) {
+        await page.keyboard.press(`Control+${index + 1}`);
+        await heading(page, title);
+      }
+      await page.keyboard.press('Control+Alt+2');
+      await page.keyboard.press('Control+5');
+      await page.waitForTimeout(200);
+      await heading(page, 'Ajustes');
+      await seeText(page.getByTestId('connection'), 'Modo navegador (datos de ejemplo)');
+    },
+  },
+  {
+    name: 'a service starts (activating, then running) and stops',
+    async run({ page }) {
+      const apache = card(page, 'apache2.service');
+      const toggle = apache.getByRole('switch', { name: 'Encender o apagar Apache HTTP Server' });
+      assert.equal(await toggle.getAttribute('aria-checked'), 'false');
+      await toggle.click();
+      await seeText(apache, 'Iniciando');
+      assert.equal(await toggle.getAttribute('aria-checked'), 'true');
+      await seeText(apache, 'En ejecución');
+      await toast(page, 'Apache HTTP Server está en ejecución').waitFor({ timeout });
+      await page.waitForFunction(() => !document.querySelector('article[data-unit="apache2.service"] [role=switch]')?.disabled);
+      await toggle.click();
+      await seeText(apache, 'Deteniendo');
+      await seeText(apache, 'Detenido');
+      await toast(page, 'Apache HTTP Server se ha detenido').waitFor({ timeout });
+      assert.equal(await toggle.getAttribute('aria-checked'), 'false');
+    },
+  },
+  {
+    name: 'starting redis-server fails with a toast whose logs button opens its details',
+    async run({ page }) {
+      await card(page, 'redis-server.service').getByRole('switch').click();
+      const failure = toast(page, 'Redis');
+      await seeText(failure, 'El servicio no pudo completar la operación. Revisa sus registros.');
+      await failure.getByRole('button', { name: 'Ver registros' }).click();
+      const sheet = page.getByRole('dialog', { name: 'redis-server.service' });
+      await sheet.waitFor({ timeout });
+      await seeText(sheet.getByRole('heading', { name: 'Redis' }), 'Redis');
+      await seeText(sheet, 'Con fallos');
+      await seeText(sheet.getByTestId('logs'), 'Started nginx.service');
+      await page.keyboard.press('Escape');
+      await sheet.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'the details sheet shows the sample figures of a running service',
+    async run({ page }) {
+      await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).click();
+      const sheet = page.getByRole('dialog', { name: 'nginx.service' });
+      await seeText(sheet, '1229');
+      await seeText(sheet, '6.0 MB');
+      await seeText(sheet, '1h 2m');
+      await seeText(sheet, '17');
+      await seeText(sheet, '/usr/lib/systemd/system/nginx.service');
+    },
+  },
+  {
+    name: 'a stack is suggested, created, edited, run and deleted',
+    async run({ page }) {
+      await seeText(page.getByRole('region', { name: 'Crea tu primer stack' }), 'MariaDB, PHP 8.4 FPM y Nginx');
+      await page.getByRole('button', { name: 'Crear stack «LEMP»' }).click();
+      await heading(page, 'Stacks');
+      const lemp = page.locator('article[data-stack="lemp"]');
+      await seeText(lemp, '2/3 en ejecución');
+
+      await lemp.getByRole('button', { name: 'Editar' }).click();
+      await page.getByRole('menuitem', { name: 'Editar' }).click();
+      const editor = page.getByRole('dialog', { name: 'Editar stack' });
+      await editor.getByRole('textbox').first().fill('  Mi web  ');
+      await editor.getByRole('button', { name: '#22c55e' }).click();
+      await editor.getByRole('listitem').filter({ hasText: 'Nginx' }).getByRole('button', { name: 'Subir' }).click();
+      await editor.getByRole('button', { name: 'Guardar' }).click();
+      await editor.waitFor({ state: 'detached', timeout });
+      await seeText(lemp.getByRole('heading'), 'Mi web');
+      const order = await lemp.locator('li').allTextContents();
+      assert.deepEqual(order.map((t) => t.replace(/^\d+/, '').trim()), ['MariaDB', 'Nginx', 'PHP 8.4 FPM']);
+
+      await lemp.getByRole('button', { name: 'Iniciar todo' }).click();
+      await toast(page, 'Stack «Mi web» iniciado').waitFor({ timeout });
+      await seeText(lemp, '3/3 en ejecución');
+      assert.equal(await lemp.getByRole('button', { name: 'Iniciar todo' }).isDisabled(), true);
+
+      await lemp.getByRole('button', { name: 'Editar' }).click();
+      await page.getByRole('menuitem', { name: 'Eliminar' }).click();
+      const confirm = page.getByRole('dialog', { name: 'Eliminar' });
+      await seeText(confirm, '¿Eliminar el stack «Mi web»? Los servicios no se verán afectados.');
+      await confirm.getByRole('button', { name: 'Eliminar' }).click();
+      await seeText(page.locator('main'), 'Todavía no hay stacks');
+      await waitForStoredConfig(page, (config) => config.stacks.length === 0);
+      await page.reload();
+      await heading(page, 'Servicios');
+      await page.keyboard.press('Control+2');
+      await seeText(page.locator('main'), 'Todavía no hay stacks');
+    },
+  },
+  {
+    name: 'a new stack is built in the editor with a search',
+    async run({ page }) {
+      await page.keyboard.press('Control+2');
+      await page.getByRole('button', { name: 'Nuevo stack' }).first().click();
+      const editor = page.getByRole('dialog', { name: 'Nuevo stack' });
+      const save = editor.getByRole('button', { name: 'Guardar' });
+      assert.equal(await save.isDisabled(), true);
+      await page.keyboard.type('Café Web');
+      const candidates = editor.getByTestId('editor-candidates');
+      assert.equal(await candidates.getByRole('button', { name: /OpenSSH/ }).count(), 0);
+      await editor.getByRole('searchbox', { name: 'Buscar servicios…' }).fill('ssh');
+      await candidates.getByRole('button', { name: /OpenSSH/ }).click();
+      assert.equal(await save.isDisabled(), false);
+      await editor.getByRole('button', { name: 'Quitar' }).click();
+      assert.equal(await save.isDisabled(), true);
+      await candidates.getByRole('button', { name: /OpenSSH/ }).click();
+      await save.click();
+      await seeText(page.locator('article[data-stack="cafe-web"]'), 'Café Web');
+    },
+  },
+  {
+    name: 'a process is terminated through the dialog',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      const row = page.locator('[role=row][data-pid="1259"]');
+      await row.hover();
+      await row.getByRole('button', { name: 'Terminar firefox' }).click();
+      const dialog = page.getByRole('dialog', { name: '¿Terminar «firefox» (PID 1259)?' });
+      await seeText(dialog, '/usr/bin/firefox');
+      await dialog.getByRole('button', { name: 'Terminar', exact: true }).click();
+      await toast(page, 'Señal enviada a firefox').waitFor({ timeout });
+      await dialog.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'processes sort by header, search by id and narrow to my own',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      const names = () => page.locator('[role=row][data-pid] p.truncate.font-medium').allTextContents();
+      await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
+      await page.getByRole('columnheader', { name: 'Nombre' }).click();
+      assert.equal(await page.getByRole('columnheader', { name: 'Nombre' }).getAttribute('aria-sort'), 'ascending');
+      assert.equal((await names())[0], 'bash');
+      await page.getByRole('columnheader', { name: 'Nombre' }).click();
+      assert.equal((await names())[0], 'Xwayland');
+      await page.keyboard.press('Control+k');
+      await page.keyboard.type('1444');
+      await page.waitForFunction(() => document.querySelectorAll('[role=row][data-pid]').length === 1);
+      assert.deepEqual(await names(), ['sshd']);
+      await page.keyboard.press('Escape');
+      await page.getByRole('switch', { name: 'Solo los míos' }).click();
+      await page.waitForFunction(() => document.querySelectorAll('[role=row][data-pid]').length === 7);
+    },
+  },
+  {
+    name: 'the language switches to English and back',
+    async run({ page }) {
+      await page.keyboard.press('Control+4');
+      await page.getByRole('radio', { name: 'English' }).click();
+      await heading(page, 'Settings');
+      const nav = page.getByRole('navigation', { name: 'Principal' });
+      await nav.getByRole('button', { name: 'Services' }).waitFor({ timeout });
+      await seeText(page.locator('main'), 'Open Service Halvern when I log in');
+      await seeText(page.locator('main'), 'Version 0.1.0');
+      assert.equal(await page.locator('html').getAttribute('lang'), 'en');
+      await waitForStoredConfig(page, (config) => config.settings.language === 'en');
+      await page.reload();
+      await seeText(page.locator('main'), 'running of');
+      await page.keyboard.press('Control+4');
+      await page.getByRole('radio', { name: 'Español' }).click();
+      await heading(page, 'Ajustes');
+      await seeText(page.locator('main'), 'Versión 0.1.0');
+      assert.equal(await page.locator('html').getAttribute('lang'), 'es');
+    },
+  },
+  {
+    name: 'the dark theme recolours the page and the system theme follows the desktop',
+    async run({ page }) {
+      const body = page.locator('body');
+      assert.equal(await cssOf(body, 'background-color'), 'rgb(246, 246, 250)');
+      await page.keyboard.press('Control+4');
+      await page.getByRole('radio', { name: 'Oscuro' }).click();
+      await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+      assert.equal(await cssOf(body, 'background-color'), 'rgb(13, 13, 18)');
+      assert.equal(await cssOf(page.getByRole('heading', { level: 1 }), 'color'), 'rgb(237, 237, 243)');
+      await page.getByRole('radio', { name: 'Sistema' }).click();
+      await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
+      await page.emulateMedia({ colorScheme: 'dark' });
+      await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+      await page.getByRole('radio', { name: 'Claro' }).click();
+      await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
+      assert.equal(await cssOf(body, 'background-color'), 'rgb(246, 246, 250)');
+    },
+  },
+  {
+    name: 'favourites move a card to the top group and back',
+    async run({ page }) {
+      const docker = card(page, 'docker.service');
+      await docker.getByRole('button', { name: 'Más acciones para Docker' }).click();
+      await page.getByRole('menuitem', { name: 'Añadir a favoritos' }).click();
+      await page.locator('section[aria-labelledby="group-favorites"] article[data-unit="docker.service"]').waitFor({ timeout });
+      await waitForStoredConfig(page, (config) => config.favorites.includes('docker.service'));
+      await page.reload();
+      await page.locator('section[aria-labelledby="group-favorites"] article[data-unit="docker.service"]').waitFor({ timeout });
+      await card(page, 'docker.service').getByRole('button', { name: 'Más acciones para Docker' }).click();
+      await page.getByRole('menuitem', { name: 'Quitar de favoritos' }).click();
+      await page.locator('#group-favorites').waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'screenshots of every page in both themes',
+    async run({ page, artifacts }) {
+      // A stack makes the stacks page worth looking at.
+      await page.getByRole('button', { name: 'Crear stack «LEMP»' }).click();
+      await heading(page, 'Stacks');
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        for (const [index, [, title]] of pageTitles.entries()) {
+          await page.keyboard.press(`Control+${index + 1}`);
+          await heading(page, title);
+          await page.waitForTimeout(400);
+          await page.screenshot({ path: join(artifacts, `${index + 1}-${title.toLowerCase()}-${scheme}.png`) });
+        }
+      }
+    },
+  },
+];
