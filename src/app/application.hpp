@@ -14,6 +14,7 @@
 #include "core/result.hpp"
 #include "core/runtime/runtime.hpp"
 #include "src/shell/command_call.hpp"
+#include "src/shell/window_context.hpp"
 
 namespace halvern {
 
@@ -61,8 +62,9 @@ class Application {
 
   // Runs the shell on the main thread: single instance (a second launch returns 0 here), the
   // hidden window "main" with its restored geometry, the setup hook, then the event loop until
-  // `exit`. Returns the exit status, or the description of a failed start.
-  Result<int> start();
+  // `exit`. Returns the exit status, or the description of a failed start. GTK must be
+  // initialised first.
+  Result<int> start(WindowContext context);
 
   const AppOptions& options() const;
   const std::vector<std::string>& args() const;
@@ -70,7 +72,7 @@ class Application {
 
   // The application state: registered once by setup; reading it before is a programming
   // error that stops the program.
-  void manage(std::unique_ptr<AppState> state);
+  void manage(std::shared_ptr<AppState> state);
   AppState& state();
   bool has_state() const;
 
@@ -97,6 +99,8 @@ class Application {
 
   // The user configuration directory joined with the identifier (window state lives here).
   std::filesystem::path app_config_dir() const;
+  // Whether the window "main" is shown now (main thread).
+  bool main_window_visible() const;
 
   struct Impl;
 

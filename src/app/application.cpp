@@ -1,0 +1,207 @@
+#include "src/app/application.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "src/shell/autostart.hpp"
+#include "src/shell/bridge.hpp"
+#include "src/shell/color_scheme.hpp"
+#include "src/shell/main_window.hpp"
+#include "src/shell/permissions.hpp"
+#include "src/shell/single_instance.hpp"
+#include "src/shell/window_state.hpp"
+#include "src/tray/tray.hpp"
+
+namespace halvern {
+
+struct Application::Impl {
+  AppOptions options;
+  Runtime runtime;
+  std::shared_ptr<AppState> state;
+  SetupHook setup;
+  CommandHook command;
+  WindowEventHook window_event;
+  SecondInstanceHook second_instance;
+  WindowContext context;
+  std::unique_ptr<SingleInstance> single_instance;
+  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<TrayIndicator> tray;
+  int exit_status = 0;
+  bool running = false;
+  bool exit_requested = false;
+  // Work posted to the main thread checks this before touching the application.
+  std::shared_ptr<Application*> alive;
+};
+
+namespace {
+
+// Runs `fn` on the main thread if the application still exists then.
+void on_main(const std::shared_ptr<Application*>& alive, std::function<void(Application&)> fn) {
+  post_to_main([weak = std::weak_ptr<Application*>(alive), fn = std::move(fn)] {
+    if (auto app = weak.lock()) fn(**app);
+  });
+}
+
+AutostartEntry autostart_entry(const WindowContext& context) {
+  return {context.executable_name, current_executable(), user_home_dir()};
+}
+
+// The launch-at-login commands belong to the shell; their failures reach the page as text.
+void answer_autostart(const WindowContext& context, CommandCall& call) {
+  const AutostartEntry entry = autostart_entry(context);
+  if (call.command() == kAutostartIsEnabled) {
+    call.resolve(Json(entry.enabled()));
+    return;
+  }
+  const Status done = call.command() == kAutostartEnable ? entry.enable() : entry.disable();
+  if (done) {
+    call.resolve(Json());
+  } else {
+    call.reject(Json(error_message(done.error())));
+  }
+}
+
+}  // namespace
+
+Application::Application(AppOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  impl_->alive = std::make_shared<Application*>(this);
+}
+
+Application::~Application() {
+  impl_->alive.reset();
+  impl_->window.reset();
+}
+
+void Application::set_setup_hook(SetupHook hook) { impl_->setup = std::move(hook); }
+void Application::set_command_hook(CommandHook hook) { impl_->command = std::move(hook); }
+void Application::set_window_event_hook(WindowEventHook hook) { impl_->window_event = std::move(hook); }
+void Application::set_second_instance_hook(SecondInstanceHook hook) { impl_->second_instance = std::move(hook); }
+
+const AppOptions& Application::options() const { return impl_->options; }
+const std::vector<std::string>& Application::args() const { return impl_->options.args; }
+Runtime& Application::runtime() { return impl_->runtime; }
+
+std::filesystem::path Application::app_config_dir() const {
+  return user_config_dir() / impl_->options.identifier;
+}
+
+Result<int> Application::start(WindowContext context) {
+  Impl& p = *impl_;
+  p.context = std::move(context);
+
+  p.single_instance = SingleInstance::acquire(
+      p.options.identifier, p.options.args, [alive = p.alive](std::vector<std::string> args, std::string cwd) {
+        on_main(alive, [args = std::move(args), cwd = std::move(cwd)](Application& app) mutable {
+          if (app.impl_->second_instance) app.impl_->second_instance(app, std::move(args), std::move(cwd));
+        });
+      });
+  if (p.single_instance->role() == SingleInstance::Role::Second) return 0;
+
+  follow_desktop_color_scheme();
+
+  MainWindow::Hooks hooks;
+  hooks.on_command = [this](std::shared_ptr<CommandCall> call) {
+    const std::string& name = call->command();
+    if (name == kAutostartIsEnabled || name == kAutostartEnable || name == kAutostartDisable) {
+      answer_autostart(impl_->context, *call);
+      return;
+    }
+    const bool handled = impl_->command && impl_->command(*this, call);
+    if (!handled) call->reject(Json("Command " + name + " not found"));
+  };
+  hooks.on_event = [this](WindowEvent& event) {
+    if (impl_->window_event) impl_->window_event(*this, event);
+    if (event.close_requested && !event.close_prevented) {
+      // The window is about to close and end the application: remember where it was.
+      (void)save_window_state(app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel),
+                              impl_->window->geometry());
+    }
+  };
+  hooks.on_destroyed = [this] {
+    if (impl_->running) gtk_main_quit();
+    impl_->running = false;
+  };
+
+  const std::string data_dir = (std::filesystem::path(g_get_user_data_dir()) / p.options.identifier).string();
+  const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / p.options.identifier).string();
+  auto window = MainWindow::create(p.context, p.options.automation, data_dir, cache_dir, std::move(hooks));
+  if (!window) return window.error();
+  p.window = std::move(window).value();
+
+  const auto states = load_window_states(app_config_dir() / kWindowStateFile);
+  if (const auto it = states.find(std::string(kMainWindowLabel)); it != states.end()) p.window->restore(it->second);
+
+  if (p.setup) p.setup(*this);
+
+  if (!p.exit_requested) {
+    p.running = true;
+    gtk_main();
+    p.running = false;
+  }
+  return p.exit_status;
+}
+
+void Application::manage(std::shared_ptr<AppState> state) {
+  if (impl_->state) return;  // registered once; never replaced
+  impl_->state = std::move(state);
+}
+
+AppState& Application::state() {
+  if (!impl_->state) {
+    g_error("the application state was read before setup registered it");
+    std::abort();
+  }
+  return *impl_->state;
+}
+
+bool Application::has_state() const { return impl_->state != nullptr; }
+
+void Application::emit_event(std::string_view name, const Json& payload) {
+  on_main(impl_->alive, [script = event_script(name, payload)](Application& app) {
+    if (app.impl_->window) app.impl_->window->evaluate(script);
+  });
+}
+
+void Application::show_main_window() {
+  on_main(impl_->alive, [](Application& app) {
+    if (app.impl_->window) app.impl_->window->show();
+  });
+}
+
+void Application::hide_main_window() {
+  on_main(impl_->alive, [](Application& app) {
+    if (app.impl_->window) app.impl_->window->hide();
+  });
+}
+
+bool Application::main_window_visible() const {
+  return impl_->window && gtk_widget_get_visible(GTK_WIDGET(impl_->window->window()));
+}
+
+void Application::exit(int status) {
+  on_main(impl_->alive, [status](Application& app) {
+    Impl& p = *app.impl_;
+    p.exit_status = status;
+    p.exit_requested = true;
+    if (p.window) {
+      (void)save_window_state(app.app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel),
+                              p.window->geometry());
+    }
+    if (p.running) gtk_main_quit();
+    p.running = false;
+  });
+}
+
+Result<std::unique_ptr<TrayIndicator>> Application::make_tray_indicator() {
+  if (impl_->options.tray_factory) return impl_->options.tray_factory();
+  return load_appindicator();
+}
+
+void Application::set_tray(std::unique_ptr<TrayIndicator> tray) { impl_->tray = std::move(tray); }
+TrayIndicator* Application::tray() { return impl_->tray.get(); }
+const std::vector<unsigned char>& Application::icon_rgba() const { return impl_->context.icon_rgba; }
+
+}  // namespace halvern

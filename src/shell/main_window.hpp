@@ -1,0 +1,65 @@
+#pragma once
+// The window "main": a GTK window holding the web view that shows the page, with the command
+// channel's handler, the navigation rule and the geometry it tracks. Main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/result.hpp"
+#include "src/shell/command_call.hpp"
+#include "src/shell/window_context.hpp"
+#include "src/shell/window_state.hpp"
+
+namespace halvern {
+
+struct WindowEvent;
+
+class MainWindow {
+ public:
+  struct Hooks {
+    // A permitted call; it must be answered (dropping it rejects it).
+    std::function<void(std::shared_ptr<CommandCall>)> on_command;
+    // Window events; a close request may be prevented.
+    std::function<void(WindowEvent&)> on_event;
+    // The window is gone.
+    std::function<void()> on_destroyed;
+  };
+
+  // Creates the window hidden, with the page loading. `data_dir` and `cache_dir` hold the
+  // page's persistent storage.
+  static Result<std::unique_ptr<MainWindow>> create(const WindowContext& context, bool automation,
+                                                    const std::string& data_dir, const std::string& cache_dir,
+                                                    Hooks hooks);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Before the first show: size, position, maximized, decorations, full screen (not visibility).
+  void restore(const WindowGeometry& geometry);
+  // The geometry as last seen, with the current visibility.
+  WindowGeometry geometry() const;
+
+  void show();  // unminimize, show, focus
+  void hide();
+  void evaluate(const std::string& script);
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  const std::string& label() const { return label_; }
+
+  struct Private;
+
+ private:
+  MainWindow() = default;
+
+  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;
+  std::string label_;
+  std::unique_ptr<Private> private_;
+};
+
+}  // namespace halvern
