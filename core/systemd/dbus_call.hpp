@@ -45,7 +45,9 @@ class PendingCall {
   PendingCall& operator=(const PendingCall&) = delete;
 
   bool finished() const;
-  // The outcome, once finished; the reply type is checked here.
+  // Finished with an error reply, a transport failure or a reply of another type.
+  bool failed() const;
+  // The outcome, once finished.
   CallOutcome take();
   // Cancels the call; a reply that still arrives is dropped.
   void abandon();
@@ -54,7 +56,6 @@ class PendingCall {
 
  private:
   std::shared_ptr<State> state_;
-  const char* reply_type_;
 };
 
 // Sends the call and awaits it on the current task's context.

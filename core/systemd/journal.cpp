@@ -1,12 +1,199 @@
 #include "core/systemd/journal.hpp"
 
+#include <cerrno>
+
+#include "core/errors.hpp"
+#include "core/glib_ptr.hpp"
+#include "core/runtime/runtime.hpp"
+#include "core/systemd/unit_name.hpp"
+
 namespace halvern {
+namespace {
 
-Result<Json> service_logs(std::string_view, std::uint32_t) { return CoreError::io("journal reading is not available yet"); }
+constexpr std::uint32_t kMaxLines = 2000;
+constexpr std::string_view kRestrictedPhrase = "not seeing messages";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-bool keep_journal_line(bool&, std::string_view) { return false; }
-std::vector<std::string> split_journal_lines(std::string_view) { return {}; }
-std::uint32_t journal_line_count(std::uint32_t requested) { return requested; }
-std::string decode_utf8_lossy(std::string_view bytes) { return std::string(bytes); }
+// The operating-system error behind a failed spawn, read or wait, when GLib tells which.
+int error_number(const GError* error) {
+  if (error->domain == G_SPAWN_ERROR) {
+    switch (error->code) {
+      case G_SPAWN_ERROR_ACCES: return EACCES;
+      case G_SPAWN_ERROR_PERM: return EPERM;
+      case G_SPAWN_ERROR_TOO_BIG: return E2BIG;
+      case G_SPAWN_ERROR_NOEXEC: return ENOEXEC;
+      case G_SPAWN_ERROR_NAMETOOLONG: return ENAMETOOLONG;
+      case G_SPAWN_ERROR_NOENT: return ENOENT;
+      case G_SPAWN_ERROR_NOMEM: return ENOMEM;
+      case G_SPAWN_ERROR_NOTDIR: return ENOTDIR;
+      case G_SPAWN_ERROR_LOOP: return ELOOP;
+      case G_SPAWN_ERROR_TXTBUSY: return ETXTBSY;
+      case G_SPAWN_ERROR_IO: return EIO;
+      case G_SPAWN_ERROR_NFILE: return ENFILE;
+      case G_SPAWN_ERROR_MFILE: return EMFILE;
+      case G_SPAWN_ERROR_INVAL: return EINVAL;
+      case G_SPAWN_ERROR_ISDIR: return EISDIR;
+      case G_SPAWN_ERROR_LIBBAD: return ELIBBAD;
+      default: return 0;
+    }
+  }
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_NOT_FOUND: return ENOENT;
+      case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
+      case G_IO_ERROR_BROKEN_PIPE: return EPIPE;
+      case G_IO_ERROR_NO_SPACE: return ENOSPC;
+      case G_IO_ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
+CoreError io_error(const GError* error) {
+  if (const int number = error_number(error); number != 0) return CoreError::io_errno(number);
+  return CoreError::io(error->message);
+}
+
+std::string_view bytes_view(GBytes* bytes) {
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return {data, size};
+}
+
+struct Output {
+  bool done = false;
+  BytesPtr out;
+  BytesPtr err;
+  ErrorPtr error;
+};
+
+void on_communicated(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& output = *static_cast<Output*>(data);
+  GBytes* out = nullptr;
+  GBytes* err = nullptr;
+  ErrorSlot error;
+  g_subprocess_communicate_finish(reinterpret_cast<GSubprocess*>(source), result, &out, &err, error.out());
+  output.out.reset(out);
+  output.err.reset(err);
+  output.error = error.take();
+  output.done = true;
+}
+
+// Both pipes read to their end while the child is awaited; the exit status is not looked at.
+Result<Output> run_journalctl(const std::string& unit, std::uint32_t count) {
+  const GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+      G_SUBPROCESS_FLAGS_STDIN_INHERIT | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
+  g_subprocess_launcher_setenv(launcher.get(), "SYSTEMD_COLORS", "0", TRUE);
+  const std::string count_text = std::to_string(count);
+  const char* const argv[] = {"journalctl", "-u", unit.c_str(), "-n", count_text.c_str(), "--no-pager", "-o",
+                              "short-iso", nullptr};
+  ErrorSlot spawn_error;
+  const GObjectPtr<GSubprocess> child(g_subprocess_launcher_spawnv(launcher.get(), argv, spawn_error.out()));
+  if (!child) return io_error(spawn_error.get());
+  // Awaited to its end, so the state may live on this frame.
+  Output output;
+  g_subprocess_communicate_async(child.get(), nullptr, nullptr, on_communicated, &output);
+  await_until([&] { return output.done; });
+  if (output.error) return io_error(output.error.get());
+  return output;
+}
+
+}  // namespace
+
+std::uint32_t journal_line_count(std::uint32_t requested) { return std::clamp<std::uint32_t>(requested, 1, kMaxLines); }
+
+bool keep_journal_line(bool& in_hint, std::string_view line) {
+  if (line.starts_with("Hint:")) {
+    in_hint = true;
+    return false;
+  }
+  if (in_hint && line.empty()) {
+    in_hint = false;
+    return true;
+  }
+  if (in_hint && line.starts_with(' ')) return false;
+  in_hint = false;
+  return !line.starts_with("-- ");
+}
+
+std::vector<std::string> split_journal_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text);
+      break;
+    }
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode standard recommends.
+std::string decode_utf8_lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      text.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    std::size_t needed = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t matched = 0;
+    while (needed > 0 && matched < needed && i + 1 + matched < bytes.size()) {
+      const unsigned char next = byte(i + 1 + matched);
+      const bool fits = matched == 0 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+      if (!fits) break;
+      ++matched;
+    }
+    if (needed > 0 && matched == needed) {
+      text.append(bytes.substr(i, needed + 1));
+    } else {
+      text.append(kReplacement);
+    }
+    i += 1 + matched;
+  }
+  return text;
+}
+
+Result<Json> service_logs(std::string_view name, std::uint32_t lines) {
+  if (auto valid = validate_unit_name(name); !valid) return valid.error();
+  auto output = run_journalctl(std::string(name), journal_line_count(lines));
+  if (!output) return output.error();
+  const std::string out = decode_utf8_lossy(bytes_view(output->out.get()));
+  const std::string err = decode_utf8_lossy(bytes_view(output->err.get()));
+  const bool restricted = out.find(kRestrictedPhrase) != std::string::npos || err.find(kRestrictedPhrase) != std::string::npos;
+  Json kept = Json::array();
+  bool in_hint = false;
+  for (std::string& line : split_journal_lines(out)) {
+    if (keep_journal_line(in_hint, line)) kept.push_back(std::move(line));
+  }
+  Json logs = Json::object();
+  logs["lines"] = std::move(kept);
+  logs["restricted"] = restricted;
+  return logs;
+}
 
 }  // namespace halvern
