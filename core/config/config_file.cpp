@@ -1,0 +1,242 @@
+#include "core/config/config_file.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/config/config_reader.hpp"
+#include "core/config/config_writer.hpp"
+#include "core/config/named_logger.hpp"
+#include "core/systemd/unit_name.hpp"
+
+namespace halvern {
+namespace {
+
+constexpr const char* kLogTarget = "halvern_core::config";
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { close(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and reports the outcome; a failed close can mean lost data.
+  int close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int count = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      count = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      count = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      count = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    for (int k = 1; k <= count; ++k) {
+      if (i + static_cast<std::size_t>(k) >= text.size()) return false;
+      const auto byte = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if (byte < low || byte > high) return false;
+      low = 0x80;
+      high = 0xBF;
+    }
+    i += static_cast<std::size_t>(count) + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  std::string text;
+  std::vector<char> buffer(64 * 1024);
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  if (!valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+bool is_dir(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// mkdir -p with 0777 narrowed by the umask; an existing directory is no failure.
+Status make_directories(const std::filesystem::path& dir) {
+  if (dir.empty()) return {};
+  if (::mkdir(dir.c_str(), 0777) == 0) return {};
+  const int first_error = errno;
+  if (first_error != ENOENT) {
+    if (is_dir(dir)) return {};
+    return CoreError::io_errno(first_error);
+  }
+  const auto parent = dir.parent_path();
+  if (parent == dir) return CoreError::io_errno(first_error);
+  if (auto status = make_directories(parent); !status) return status;
+  if (::mkdir(dir.c_str(), 0777) == 0) return {};
+  const int error = errno;
+  if (is_dir(dir)) return {};
+  return CoreError::io_errno(error);
+}
+
+Status fsync_retrying(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return CoreError::io_errno(errno);
+  }
+  return {};
+}
+
+// Creates or empties the file, writes every byte and forces it to disk, so that the rename
+// that follows never exposes an empty or partial config.json after a crash or power cut.
+Status write_durably(const std::filesystem::path& path, std::string_view text) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return CoreError::io_errno(errno);
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t put = ::write(fd.get(), text.data() + written, text.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return CoreError::io_errno(errno);
+    written += static_cast<std::size_t>(put);
+  }
+  if (auto status = fsync_retrying(fd.get()); !status) return status;
+  if (fd.close() != 0) return CoreError::io_errno(errno);
+  return {};
+}
+
+// Makes the rename itself durable. Best effort: the new file is already in place, and some
+// file systems refuse to sync a directory.
+void sync_directory(const std::filesystem::path& dir) {
+  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) static_cast<void>(fsync_retrying(fd.get()));
+}
+
+Status validate_units(const AppConfig& config) {
+  for (const auto& favorite : config.favorites) {
+    if (auto status = validate_unit_name(favorite); !status) return status;
+  }
+  for (const auto& stack : config.stacks) {
+    for (const auto& unit : stack.units) {
+      if (auto status = validate_unit_name(unit); !status) return status;
+    }
+  }
+  return {};
+}
+
+std::optional<std::string> non_empty(std::optional<std::string> value) {
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+ConfigEnvironment process_environment() {
+  return ConfigEnvironment{
+      [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+      },
+      []() -> std::optional<std::string> {
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+        while (true) {
+          struct passwd entry {};
+          struct passwd* found = nullptr;
+          const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+          if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+          }
+          if (error != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
+          return std::string(found->pw_dir);
+        }
+      },
+  };
+}
+
+std::filesystem::path config_path(const ConfigEnvironment& environment) {
+  std::filesystem::path dir;
+  const auto xdg = non_empty(environment.variable("XDG_CONFIG_HOME"));
+  if (xdg && xdg->front() == '/') {
+    dir = *xdg;
+  } else if (const auto home = non_empty(environment.variable("HOME"))) {
+    dir = std::filesystem::path(*home) / ".config";
+  } else if (const auto user_home = non_empty(environment.user_home())) {
+    dir = std::filesystem::path(*user_home) / ".config";
+  } else {
+    dir = ".";
+  }
+  return dir / "service-halvern" / "config.json";
+}
+
+std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
+  return std::filesystem::path(path).replace_extension(".json.tmp");
+}
+
+std::filesystem::path backup_sibling(const std::filesystem::path& path) {
+  return std::filesystem::path(path).replace_extension(".json.bak");
+}
+
+AppConfig load_config(const std::filesystem::path& path) {
+  const auto text = read_text_file(path);
+  if (!text) return AppConfig{};
+  auto config = app_config_from_json(*text);
+  if (config.ok()) return std::move(config).value();
+  named_logger(kLogTarget)->warn("Configuración inválida ({}), se crea una copia .bak", config.error().text);
+  // A failed set-aside leaves the damaged file where it is; nothing more to do about it.
+  static_cast<void>(std::rename(path.c_str(), backup_sibling(path).c_str()));
+  return AppConfig{};
+}
+
+Status save_config(const std::filesystem::path& path, AppConfig config,
+                   const std::function<void(AppConfig)>& replace_in_memory, const std::function<void()>& refresh_tray) {
+  if (auto status = validate_units(config); !status) return status;
+  const auto dir = path.parent_path();
+  if (auto status = make_directories(dir); !status) return status;
+  const std::string text = encode_config_file(config);
+  const auto temporary = temporary_sibling(path);
+  if (auto status = write_durably(temporary, text); !status) return status;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) return CoreError::io_errno(errno);
+  sync_directory(dir);
+  replace_in_memory(std::move(config));
+  refresh_tray();
+  return {};
+}
+
+}  // namespace halvern

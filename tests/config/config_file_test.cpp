@@ -1,0 +1,232 @@
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "core/config/config_file.hpp"
+#include "core/config/config_writer.hpp"
+#include "tests/config/print_records.hpp"
+#include "tests/config/temp_dir.hpp"
+
+namespace halvern {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LocationCase {
+  std::map<std::string, std::string> variables;
+  std::optional<std::string> user_home;
+  const char* expected;
+};
+
+TEST(ConfigLocation, FollowsXdgThenHomeThenUserDatabase) {
+  const LocationCase cases[] = {
+      {{{"XDG_CONFIG_HOME", "/x/cfg"}, {"HOME", "/home/u"}}, "/home/db", "/x/cfg/service-halvern/config.json"},
+      {{{"XDG_CONFIG_HOME", "rel/cfg"}, {"HOME", "/home/u"}}, "/home/db", "/home/u/.config/service-halvern/config.json"},
+      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/db", "/home/u/.config/service-halvern/config.json"},
+      {{{"HOME", "/home/u"}}, std::nullopt, "/home/u/.config/service-halvern/config.json"},
+      {{{"HOME", ""}}, "/home/db", "/home/db/.config/service-halvern/config.json"},
+      {{}, "/home/db", "/home/db/.config/service-halvern/config.json"},
+      {{{"HOME", ""}}, "", "./service-halvern/config.json"},
+      {{}, std::nullopt, "./service-halvern/config.json"},
+  };
+  for (const auto& c : cases) {
+    const ConfigEnvironment environment{
+        [&](const char* name) -> std::optional<std::string> {
+          const auto found = c.variables.find(name);
+          if (found == c.variables.end()) return std::nullopt;
+          return found->second;
+        },
+        [&] { return c.user_home; }};
+    EXPECT_EQ(config_path(environment), fs::path(c.expected));
+  }
+}
+
+TEST(ConfigLocation, ProcessEnvironmentReadsTheRealVariables) {
+  TempDir dir;
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  EXPECT_EQ(config_path(process_environment()), dir.path() / "service-halvern" / "config.json");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", dir.path().c_str(), 1);
+  EXPECT_EQ(config_path(process_environment()), dir.path() / ".config" / "service-halvern" / "config.json");
+  ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+// Catches the warnings of the configuration's log target.
+class ConfigFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    logger_ = std::make_shared<spdlog::logger>("halvern_core::config",
+                                               std::make_shared<spdlog::sinks::ostream_sink_mt>(log_));
+    logger_->set_pattern("%l %v");
+    spdlog::register_logger(logger_);
+  }
+  void TearDown() override { spdlog::drop("halvern_core::config"); }
+
+  fs::path file() const { return dir_.path() / "service-halvern" / "config.json"; }
+  void write_config(const std::string& bytes) {
+    fs::create_directories(file().parent_path());
+    write_file(file(), bytes);
+  }
+  std::string log() const { return log_.str(); }
+
+  TempDir dir_;
+  std::ostringstream log_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+TEST_F(ConfigFile, ReadsAValidFileAndSkipsUnknownKeys) {
+  write_config(R"({"version": 2, "favorites": ["nginx.service"], "settings": {"language": "en"}})");
+  AppConfig expected;
+  expected.favorites = {"nginx.service"};
+  expected.settings.language = "en";
+  EXPECT_EQ(load_config(file()), expected);
+  EXPECT_TRUE(fs::exists(file()));
+  EXPECT_FALSE(fs::exists(backup_sibling(file())));
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(ConfigFile, UnreadableFilesGiveDefaultsAndStayUntouched) {
+  EXPECT_EQ(load_config(file()), AppConfig{}) << "missing file";
+  EXPECT_FALSE(fs::exists(file().parent_path())) << "loading creates nothing";
+
+  const std::string not_utf8 = "{\"favorites\": [\"caf\xE9.service\"]}";
+  write_config(not_utf8);
+  EXPECT_EQ(load_config(file()), AppConfig{});
+  EXPECT_EQ(read_file(file()), not_utf8);
+
+  fs::remove(file());
+  fs::create_directory(file());
+  EXPECT_EQ(load_config(file()), AppConfig{}) << "a directory in its place";
+  EXPECT_TRUE(fs::is_directory(file()));
+
+  EXPECT_FALSE(fs::exists(backup_sibling(file())));
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(ConfigFile, DamagedFileIsSetAsideWithAWarning) {
+  struct Case {
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {R"({"stacks": [{"id": "web", "name": "Web", "units": []}]})", "missing field `color` at line 1 column 53"},
+  };
+  for (const auto& c : cases) {
+    log_.str("");
+    write_config(c.text);
+    EXPECT_EQ(load_config(file()), AppConfig{});
+    EXPECT_EQ(log(), std::string("warning Configuración inválida (") + c.reason + "), se crea una copia .bak\n");
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_EQ(read_file(backup_sibling(file())), c.text) << "an older copy is replaced";
+  }
+}
+
+TEST_F(ConfigFile, SaveWritesTheFileThenReplacesThenRefreshes) {
+  AppConfig config;
+  config.favorites = {"nginx.service"};
+  config.stacks = {Stack{"web", "Web", "#22c55e", {"nginx.service", "php8.2-fpm.service"}, true}};
+  std::vector<std::string> steps;
+  AppConfig in_memory;
+  const Status saved = save_config(
+      file(), config,
+      [&](AppConfig replaced) {
+        steps.push_back("replace");
+        EXPECT_EQ(read_file(file()), encode_config_file(config)) << "the file is written first";
+        in_memory = std::move(replaced);
+      },
+      [&] { steps.push_back("tray"); });
+  ASSERT_TRUE(saved.ok()) << error_message(saved.error());
+  EXPECT_EQ(steps, (std::vector<std::string>{"replace", "tray"}));
+  EXPECT_EQ(in_memory, config);
+  EXPECT_EQ(load_config(file()), config);
+  EXPECT_FALSE(fs::exists(temporary_sibling(file())));
+}
+
+TEST_F(ConfigFile, SaveCreatesMissingDirectoriesUnderTheUmask) {
+  const fs::path nested = dir_.path() / "a" / "b" / "service-halvern" / "config.json";
+  const mode_t previous = ::umask(027);
+  const Status saved = save_config(nested, AppConfig{}, [](AppConfig) {}, [] {});
+  ::umask(previous);
+  ASSERT_TRUE(saved.ok()) << error_message(saved.error());
+  EXPECT_EQ(read_file(nested), encode_config_file(AppConfig{}));
+  struct stat info {};
+  ASSERT_EQ(::stat(nested.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0750U);
+  ASSERT_EQ(::stat(nested.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640U);
+}
+
+TEST_F(ConfigFile, InvalidUnitStopsTheSaveBeforeAnyWrite) {
+  struct Case {
+    std::vector<std::string> favorites;
+    std::vector<std::string> units;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {{"nginx"}, {"a.service"}, "nginx"},
+      {{"a.service", "b"}, {"c"}, "b"},
+      {{"a.service"}, {"ok.service", "bad unit.service"}, "bad unit.service"},
+  };
+  for (const auto& c : cases) {
+    AppConfig config;
+    config.favorites = c.favorites;
+    config.stacks = {Stack{"web", "Web", "#fff", c.units, false}};
+    bool called = false;
+    const Status saved = save_config(file(), config, [&](AppConfig) { called = true; }, [&] { called = true; });
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), CoreError::invalid_unit(c.refused));
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(fs::exists(file().parent_path())) << "nothing is created";
+  }
+
+  write_config("old");
+  AppConfig bad;
+  bad.favorites = {"nginx"};
+  EXPECT_FALSE(save_config(file(), bad, [](AppConfig) {}, [] {}).ok());
+  EXPECT_EQ(read_file(file()), "old");
+  EXPECT_FALSE(fs::exists(temporary_sibling(file())));
+}
+
+TEST_F(ConfigFile, IoFailuresLeaveFileAndMemoryAsTheyWere) {
+  bool called = false;
+  const auto replace = [&](AppConfig) { called = true; };
+  const auto refresh = [&] { called = true; };
+  AppConfig config;
+  config.settings.theme = "dark";
+
+  // The program's directory cannot be made: its parent is a file.
+  write_file(dir_.path() / "blocker", "x");
+  const Status no_dir = save_config(dir_.path() / "blocker" / "service-halvern" / "config.json", config, replace, refresh);
+  ASSERT_FALSE(no_dir.ok());
+  EXPECT_EQ(no_dir.error(), CoreError::io_errno(ENOTDIR));
+
+  // The temporary file cannot be written.
+  write_config("old");
+  fs::create_directory(temporary_sibling(file()));
+  const Status no_tmp = save_config(file(), config, replace, refresh);
+  ASSERT_FALSE(no_tmp.ok());
+  EXPECT_EQ(no_tmp.error(), CoreError::io_errno(EISDIR));
+  EXPECT_EQ(read_file(file()), "old");
+  fs::remove(temporary_sibling(file()));
+
+  // The rename fails: a non-empty directory holds the file's place. The new text stays in .tmp.
+  fs::remove(file());
+  fs::create_directories(file() / "inside");
+  const Status no_rename = save_config(file(), config, replace, refresh);
+  ASSERT_FALSE(no_rename.ok());
+  EXPECT_EQ(error_kind(no_rename.error()), "io");
+  EXPECT_EQ(read_file(temporary_sibling(file())), encode_config_file(config));
+  EXPECT_TRUE(fs::is_directory(file() / "inside"));
+
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace halvern
