@@ -1,8 +1,6 @@
 #include "core/systemd/listing.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "core/errors.hpp"
@@ -124,11 +122,12 @@ Result<Json> list_services(const std::optional<SystemdClient>& client) {
 }
 
 std::string read_unit_description(const std::filesystem::path& unit_file) {
-  std::ifstream in(unit_file, std::ios::binary);
-  if (!in) return {};
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !valid_utf8(text)) return {};
-  const std::string_view all = text;
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(unit_file.c_str(), &contents, &length, nullptr)) return {};
+  const GCharPtr owned(contents);
+  const std::string_view all(contents, length);
+  if (!valid_utf8(all)) return {};
   bool in_unit = false;
   for (std::size_t start = 0; start <= all.size();) {
     const std::size_t end = std::min(all.find('\n', start), all.size());

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/systemd/listing.hpp"
+
+namespace halvern {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UnitFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/halvern-pure-XXXXXX";
+    ASSERT_NE(g_mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path write(const std::string& name, const std::string& text) {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(UnitFiles, DescriptionComesFromTheUnitSection) {
+  struct Case {
+    const char* text;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"[Unit]\nDescription=Web server\n", "Web server"},
+      {"[Unit]\r\nDescription=Web server\r\n", "Web server"},
+      {"  [Unit]  \n\t Description=  Web server \t\n", "Web server"},
+      {"[Service]\nDescription=not this\n", ""},
+      {"[Unit]\nDescription = x\n", ""},
+      {"[Unit]\ndescription=x\n", ""},
+      {"Description=before any section\n[Unit]\n", ""},
+      {"[Unit]\nDescription=\nDescription=second\n", ""},
+      {"[Unit]\n\nAfter=network.target\n\nDescription=after blank lines", "after blank lines"},
+      {"[Service]\nExecStart=x\n[Unit]\nDescription=second unit header\n", "second unit header"},
+      {"[Unit]\n[Install]\nDescription=install\n", ""},
+      {"[Unit]\nDescription=ünïcødé\u00A0\n", "ünïcødé"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_unit_description(write("x.service", c.text)), c.description) << c.text;
+}
+
+TEST_F(UnitFiles, UnreadableOrInvalidFilesGiveNothing) {
+  EXPECT_EQ(read_unit_description(dir / "missing.service"), "");
+  EXPECT_EQ(read_unit_description(write("bad.service", "[Unit]\nDescription=caf\xE9\n")), "");
+  EXPECT_EQ(read_unit_description(dir), "");
+}
+
+TEST_F(UnitFiles, MergeOfLoadedUnitsAndUnitFiles) {
+  const auto own = write("own.service", "[Unit]\nDescription=From its file\n");
+  std::vector<UnitTexts> units = {
+      {"nginx.service", "old", "loaded", "active", "running"},
+      {"nginx.service", "Web", "loaded", "active", "running"},  // a later row replaces the earlier one
+      {"getty@tty1.service", "Getty", "loaded", "active", "running"},
+      {"gone.service", "gone", "not-found", "inactive", "dead"},
+  };
+  const std::vector<UnitFileRow> files = {
+      {"/lib/systemd/system/nginx.service", "enabled"},
+      {"/etc/systemd/system/nginx.service", "enabled"},  // second row of the same name: not loaded
+      {"/lib/systemd/system/getty@.service", "enabled"},
+      {"/lib/systemd/system/sshd.service", "alias"},
+      {own.string(), "disabled"},
+      {"/", "enabled"},
+  };
+  const std::vector<ServiceInfo> services = merge_units(std::move(units), files);
+  ASSERT_EQ(services.size(), 4u);
+  EXPECT_EQ(services[0].description, "Web");
+  EXPECT_EQ(services[0].unit_file_state, "enabled");
+  EXPECT_EQ(services[1].name, "nginx.service");
+  EXPECT_EQ(services[1].load_state, "not-loaded");
+  EXPECT_EQ(services[1].sub_state, "dead");
+  EXPECT_EQ(services[1].active_state, UnitActiveState::Inactive);
+  EXPECT_EQ(services[2].name, "own.service");
+  EXPECT_EQ(services[2].description, "From its file");
+  EXPECT_EQ(services[3].name, "getty@tty1.service");
+  EXPECT_EQ(services[3].unit_file_state, std::nullopt);
+}
+
+TEST(SortKeys, FullLowerCaseMapping) {
+  EXPECT_EQ(display_sort_key("Nginx"), "nginx");
+  // U+0130 lower-cases to "i" and a combining dot above (two characters).
+  EXPECT_EQ(display_sort_key("\u0130STANBUL"), "i\u0307stanbul");
+  EXPECT_EQ(display_sort_key("ΣΊΣΥΦΟΣ"), "σίσυφος");
+}
+
+TEST(SortKeys, ByLowerCasedDisplayNameThenName) {
+  std::vector<ServiceInfo> services;
+  for (const char* name : {"nginx.service", "postgresql.service", "lighttpd.service", "docker.service",
+                           "postgresql-13.service", "containerd.service", "Zebra.service", "apple.service"}) {
+    services.push_back(build_service_info({name, "", "loaded", "active", "running"}, std::nullopt));
+  }
+  sort_services(services);
+  std::vector<std::string> names;
+  for (const ServiceInfo& service : services) names.push_back(service.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"apple.service", "containerd.service", "docker.service",
+                                             "lighttpd.service", "nginx.service", "postgresql-13.service",
+                                             "postgresql.service", "Zebra.service"}));
+}
+
+}  // namespace
+}  // namespace halvern
