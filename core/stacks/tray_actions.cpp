@@ -1,0 +1,31 @@
+#include "core/stacks/tray_actions.hpp"
+
+namespace halvern {
+
+Json stack_finished_payload(std::string_view stack_name, UnitAction action,
+                            const std::vector<UnitOutcome>& outcomes) {
+  Json failed = Json::array();
+  for (const auto& outcome : outcomes) {
+    if (!outcome.ok()) failed.push_back(outcome.unit);
+  }
+  Json payload = Json::object();
+  payload["stack"] = std::string(stack_name);
+  payload["action"] = std::string(unit_action_text(action));
+  payload["failed"] = std::move(failed);
+  return payload;
+}
+
+void run_tray_stack_action(StackHost& host, std::string_view id, UnitAction action) {
+  std::optional<Stack> stack = host.find_stack(id);
+  if (!stack) return;
+  const auto& client = host.systemd_client();
+  if (!client) return;
+  const auto outcomes = run_stack_units(*client, stack->units, action);
+  host.emit_event(kStackFinishedEvent, stack_finished_payload(stack->name, action, outcomes));
+}
+
+void start_stacks_on_launch(StackHost& host, const std::vector<std::string>& ids) {
+  for (const auto& id : ids) run_tray_stack_action(host, id, UnitAction::Start);
+}
+
+}  // namespace halvern
