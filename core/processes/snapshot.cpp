@@ -88,6 +88,7 @@ Json float_to_json(float value) {
 
 Json to_json(const ProcessInfo& info) {
   Json object = Json::object();
+  object.get_ref<Json::object_t&>().reserve(8);
   object["pid"] = info.pid;
   object["parentPid"] = info.parent_pid ? Json(*info.parent_pid) : Json(nullptr);
   object["name"] = info.name;
@@ -101,6 +102,7 @@ Json to_json(const ProcessInfo& info) {
 
 Json to_json(const ProcessSnapshot& snapshot) {
   Json processes = Json::array();
+  processes.get_ref<Json::array_t&>().reserve(snapshot.processes.size());
   for (const auto& info : snapshot.processes) processes.push_back(to_json(info));
   Json object = Json::object();
   object["processes"] = std::move(processes);
