@@ -186,6 +186,70 @@ struct PidPath {
   const char* c_str() const { return text.data(); }
 };
 
+// One CPU's worth of clock ticks between two passes, and the ceiling of a share in percent.
+struct CpuInterval {
+  double ticks;
+  double ceiling;
+  CpuInterval(std::uint64_t machine_ticks, unsigned cpus)
+      : ticks(static_cast<double>(machine_ticks) / cpus), ceiling(100.0 * cpus) {}
+  float share(std::uint64_t used) const {
+    return ticks > 0 ? static_cast<float>(std::min(static_cast<double>(used) * 100.0 / ticks, ceiling)) : 0.0f;
+  }
+};
+
+void apply_stat(ProcessEntry& entry, const StatLine& line, std::uint64_t page_size) {
+  entry.name.assign(line.name);
+  entry.state = line.state;
+  entry.parent = line.parent == 0 ? std::nullopt : std::optional<std::uint32_t>(line.parent);
+  entry.kernel_thread = (line.flags & kKernelThreadFlag) != 0;
+  entry.memory_bytes = line.rss_pages * page_size;
+  entry.cpu_ticks = line.ticks;
+}
+
+// Owner (and whether it is a thread, from Tgid) and command line, each read until known.
+void read_identity(ProcessEntry& entry, int dir, const char* status, const char* cmdline) {
+  if (!entry.uid) {
+    std::array<char, 4096> buffer;
+    const std::string_view text = read_small(dir, status, buffer);
+    if (const auto uid = keyed_number(text, "Uid")) entry.uid = static_cast<std::uint32_t>(*uid);
+    if (const auto tgid = keyed_number(text, "Tgid")) entry.thread = *tgid != entry.pid;
+  }
+  if (entry.args.empty()) entry.args = split_command_line(read_whole(dir, cmdline));
+}
+
+// A process seen for the first time. A directory handle keeps its reads on that one process,
+// even if it ends and its pid is reused meanwhile. Kernel threads cost no further reads.
+std::optional<ProcessEntry> read_new(int proc, std::uint32_t pid, const char* name, std::uint64_t page_size) {
+  const Fd dir(::openat(proc, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return std::nullopt;
+  std::array<char, 1024> buffer;
+  const auto line = parse_stat(read_small(dir.get(), "stat", buffer));
+  if (!line) return std::nullopt;
+  ProcessEntry entry;
+  entry.pid = pid;
+  entry.start_time = line->start_time;
+  apply_stat(entry, *line, page_size);
+  if (!entry.kernel_thread) read_identity(entry, dir.get(), "status", "cmdline");
+  return entry;
+}
+
+enum class Seen { Same, Gone, Reused };
+
+// A known process: only its stat, read relative to /proc (a directory handle per process on
+// every pass costs about 70% more).
+Seen refresh_known(int proc, ProcessEntry& entry, const CpuInterval& interval, std::uint64_t page_size) {
+  std::array<char, 1024> buffer;
+  const auto line = parse_stat(read_small(proc, PidPath(entry.pid, "stat").c_str(), buffer));
+  if (!line) return Seen::Gone;
+  if (line->start_time != entry.start_time) return Seen::Reused;
+  entry.cpu_usage = interval.share(line->ticks > entry.cpu_ticks ? line->ticks - entry.cpu_ticks : 0);
+  apply_stat(entry, *line, page_size);
+  if (!entry.kernel_thread && (!entry.uid || entry.args.empty())) {
+    read_identity(entry, proc, PidPath(entry.pid, "status").c_str(), PidPath(entry.pid, "cmdline").c_str());
+  }
+  return Seen::Same;
+}
+
 }  // namespace
 
 ProcReader::ProcReader(std::filesystem::path root) : root_(root.string()), page_size_(::sysconf(_SC_PAGESIZE)) {
@@ -247,69 +311,15 @@ std::uint64_t ProcReader::uptime_secs() const {
 
 void ProcReader::refresh_processes() {
   ++pass_;
-  // One CPU's worth of ticks in the interval since the last pass.
-  const std::uint64_t elapsed = cpu_.total > total_at_last_pass_ ? cpu_.total - total_at_last_pass_ : 0;
-  const double interval = static_cast<double>(elapsed) / cpu_lines_;
-  const double ceiling = 100.0 * cpu_lines_;
+  const CpuInterval interval{cpu_.total > total_at_last_pass_ ? cpu_.total - total_at_last_pass_ : 0, cpu_lines_};
   total_at_last_pass_ = cpu_.total;
+  const auto page_size = static_cast<std::uint64_t>(page_size_);
 
   const Fd proc(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!proc) {
     processes_.clear();
     return;
   }
-  std::array<char, 1024> stat_buffer;
-  std::array<char, 4096> status_buffer;
-
-  // Identity (owner, and thread-ness from Tgid) comes from status, read until one is known.
-  const auto read_identity = [&](ProcessEntry& entry, int dir, const char* status, const char* cmdline) {
-    if (!entry.uid) {
-      const std::string_view text = read_small(dir, status, status_buffer);
-      if (const auto uid = keyed_number(text, "Uid")) entry.uid = static_cast<std::uint32_t>(*uid);
-      if (const auto tgid = keyed_number(text, "Tgid")) entry.thread = *tgid != entry.pid;
-    }
-    if (entry.args.empty()) entry.args = split_command_line(read_whole(dir, cmdline));
-  };
-
-  const auto apply_stat = [&](ProcessEntry& entry, const StatLine& line) {
-    entry.name.assign(line.name);
-    entry.state = line.state;
-    entry.parent = line.parent == 0 ? std::nullopt : std::optional<std::uint32_t>(line.parent);
-    entry.kernel_thread = (line.flags & kKernelThreadFlag) != 0;
-    entry.memory_bytes = line.rss_pages * static_cast<std::uint64_t>(page_size_);
-    entry.pass = pass_;
-  };
-
-  const auto add_new = [&](std::uint32_t pid, const char* name) {
-    // A directory handle keeps the reads of a new process on that one process, even if its pid
-    // is reused meanwhile.
-    const Fd dir(::openat(proc.get(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) return;
-    const auto line = parse_stat(read_small(dir.get(), "stat", stat_buffer));
-    if (!line) return;
-    ProcessEntry entry;
-    entry.pid = pid;
-    entry.cpu_ticks = line->ticks;
-    entry.start_time = line->start_time;
-    apply_stat(entry, *line);
-    if (!entry.kernel_thread) read_identity(entry, dir.get(), "status", "cmdline");
-    processes_.insert_or_assign(pid, std::move(entry));
-  };
-
-  const auto refresh_known = [&](ProcessEntry& entry) {
-    const auto line = parse_stat(read_small(proc.get(), PidPath(entry.pid, "stat").c_str(), stat_buffer));
-    if (!line) return true;
-    if (line->start_time != entry.start_time) return false;  // the pid was reused
-    const std::uint64_t used = line->ticks > entry.cpu_ticks ? line->ticks - entry.cpu_ticks : 0;
-    entry.cpu_ticks = line->ticks;
-    entry.cpu_usage = interval > 0 ? static_cast<float>(std::min(static_cast<double>(used) * 100.0 / interval, ceiling)) : 0.0f;
-    apply_stat(entry, *line);
-    if (!entry.kernel_thread && (!entry.uid || entry.args.empty())) {
-      read_identity(entry, proc.get(), PidPath(entry.pid, "status").c_str(), PidPath(entry.pid, "cmdline").c_str());
-    }
-    return true;
-  };
-
   std::array<char, 32768> entries;
   while (true) {
     const ssize_t length = ::getdents64(proc.get(), entries.data(), entries.size());
@@ -322,10 +332,23 @@ void ProcReader::refresh_processes() {
       if (record.d_type != DT_DIR && record.d_type != DT_UNKNOWN) continue;
       const auto pid = parse_pid(name);
       if (!pid) continue;
+
       const auto known = processes_.find(*pid);
-      if (known == processes_.end() || !refresh_known(known->second)) add_new(*pid, name);
+      if (known != processes_.end()) {
+        const Seen seen = refresh_known(proc.get(), known->second, interval, page_size);
+        if (seen == Seen::Gone) continue;
+        if (seen == Seen::Same) {
+          known->second.pass = pass_;
+          continue;
+        }
+      }
+      auto entry = read_new(proc.get(), *pid, name, page_size);
+      if (!entry) continue;
+      entry->pass = pass_;
+      processes_.insert_or_assign(*pid, std::move(*entry));
     }
   }
+  // Mark and sweep: whatever this pass did not see has ended.
   std::erase_if(processes_, [&](const auto& item) { return item.second.pass != pass_; });
 }
 
