@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { startTransition, useCallback, useEffect, useState } from 'react';
 import { MotionConfig } from 'motion/react';
 import { useTranslation } from 'react-i18next';
 import { Toaster } from 'sonner';
@@ -40,14 +40,16 @@ function useLanguageSetting(language: string | undefined, loaded: boolean): void
 }
 
 export function App() {
-  const [page, setPage] = useState<PageId>('services');
+  const [page, setPageNow] = useState<PageId>('services');
+  // A page with hundreds of cards renders in slices instead of one long task.
+  const setPage = useCallback((next: PageId) => startTransition(() => setPageNow(next)), []);
   const config = useConfig();
   const services = useServices();
   const dark = useTheme(config.data?.settings.theme ?? 'system');
   useLanguageSetting(config.data?.settings.language, config.data !== undefined);
   useStackFinishedToasts();
   usePageShortcuts(setPage);
-  const showStacks = useCallback(() => setPage('stacks'), []);
+  const showStacks = useCallback(() => setPage('stacks'), [setPage]);
 
   return (
     <DarkModeContext.Provider value={dark}>
@@ -71,6 +73,7 @@ export function App() {
           </div>
           <Toaster
             position="bottom-right"
+            dir="ltr"
             richColors
             closeButton
             theme={dark ? 'dark' : 'light'}

@@ -1,14 +1,14 @@
 import type { ProcessInfo, ServiceCategory, UnitActiveState } from '../api/types';
 import { makeService, sampleUser } from './data';
 
-const categories: ServiceCategory[] = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools', 'network', 'system'];
+const categories: ServiceCategory[] = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
 const icons = ['nginx', 'mariadb', 'php', 'docker', 'rabbitmq', 'jenkins', 'network', 'service', 'redis', 'node'];
 const states: UnitActiveState[] = ['active', 'inactive', 'active', 'failed', 'inactive'];
 
-/** 600 services, spread over every category and state, most of them outside network/system so the dev view is large. */
+/** 600 services over the development categories, so the default view shows all of them. */
 export function benchServices() {
   return Array.from({ length: 600 }, (_, i) => {
-    const category = categories[i % 8 === 7 ? 7 : i % 6];
+    const category = categories[i % 6];
     return makeService(
       `bench-unit-${String(i).padStart(3, '0')}.service`,
       `Bench unit ${i}`,

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
 import { Button } from '../../components/ui/Button';
-import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger } from '../../components/ui/Menu';
+import { Menu, MenuContent, MenuItem, MenuSeparator } from '../../components/ui/Menu';
 import { isTransitional, StatusBadge } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
 import { Tooltip } from '../../components/ui/Tooltip';
@@ -37,13 +37,16 @@ export const ServiceCard = memo(function ServiceCard({
   const run = (a: ServiceAction) => action.mutate({ service, action: a });
   const name = service.displayName;
 
+  // Large grids skip the motion wrapper entirely: it measures every card.
+  const Article = animateLayout ? motion.article : 'article';
+  const glide = animateLayout ? { layout: 'position' as const, transition: { duration: 0.2 } } : {};
   return (
-    <motion.article
-      layout={animateLayout ? 'position' : false}
-      transition={{ duration: 0.2 }}
+    <Article
+      {...glide}
       data-unit={service.name}
       className={cn(
         'animate-card-in flex flex-col gap-3 rounded-2xl border border-border bg-surface p-4 shadow-card transition-shadow hover:shadow-card-hover',
+        '[contain-intrinsic-size:auto_11rem] [content-visibility:auto]',
         service.activeState === 'failed' && 'border-danger/40',
       )}
     >
@@ -63,12 +66,11 @@ export const ServiceCard = memo(function ServiceCard({
             <span className="block truncate font-mono text-xs text-muted">{service.name}</span>
           </span>
         </button>
-        <Menu modal={false}>
-          <MenuTrigger asChild>
-            <Button variant="ghost" size="icon-sm" aria-label={t('services.moreActions', { name })}>
-              <Ellipsis />
-            </Button>
-          </MenuTrigger>
+        <Menu
+          trigger={
+            <Button variant="ghost" size="icon-sm" aria-label={t('services.moreActions', { name })}><Ellipsis /></Button>
+          }
+        >
           <MenuContent>
             {running ? (
               <MenuItem icon={<Square />} disabled={busy || !service.canToggle} onSelect={() => run('stop')}>
@@ -120,7 +122,7 @@ export const ServiceCard = memo(function ServiceCard({
           onCheckedChange={(on) => run(on ? 'start' : 'stop')}
         />
       </div>
-    </motion.article>
+    </Article>
   );
 });
 

@@ -1,9 +1,8 @@
 import { useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { AnimatePresence } from 'motion/react';
-import { SearchX, Star, TriangleAlert } from 'lucide-react';
+import { SearchX, TriangleAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
-import { categoryIcons } from '../../components/service-icon/icons';
 import { Button } from '../../components/ui/Button';
 import { EmptyState } from '../../components/ui/EmptyState';
 import { PageHeader } from '../../components/ui/PageHeader';
@@ -22,17 +21,15 @@ import {
   matchesStatusFilter,
   rememberSuggestionDismissed,
   searchServices,
-  type ServiceGroup,
   type ServiceView,
   type StatusFilter,
 } from './model';
-import { ServiceCard, ServiceGrid } from './ServiceCard';
+import { ServiceGrid } from './ServiceCard';
+import { ServiceGroups } from './ServiceGroups';
 import { StackSuggestionBanner } from './StackSuggestionBanner';
 import { suggestStack } from './suggestion';
 
 const noFavorites: ReadonlySet<string> = new Set();
-// Past this many cards the glide animation costs more than it shows.
-const layoutAnimationLimit = 120;
 
 export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
   const { t } = useTranslation();
@@ -97,7 +94,6 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
     { value: 'stopped', label: t('services.filterStopped'), count: counts.stopped },
     ...(counts.failed > 0 ? [{ value: 'failed' as const, label: t('services.filterFailed'), count: counts.failed }] : []),
   ];
-  const cardCount = groups.reduce((n, g) => n + g.services.length, 0);
 
   return (
     <>
@@ -154,18 +150,12 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
         ) : groups.length === 0 ? (
           <EmptyState icon={<SearchX />} title={t('services.empty')} hint={t('services.emptyHint')} />
         ) : (
-          <div className="flex flex-col gap-8">
-            {groups.map((group) => (
-              <ServiceGroupSection
-                key={group.key}
-                group={group}
-                favorites={favorites}
-                onToggleFavorite={toggleFavorite}
-                onOpenDetails={openDetails}
-                animateLayout={cardCount <= layoutAnimationLimit}
-              />
-            ))}
-          </div>
+          <ServiceGroups
+            groups={groups}
+            favorites={favorites}
+            onToggleFavorite={toggleFavorite}
+            onOpenDetails={openDetails}
+          />
         )}
       </div>
       <DetailsSheet
@@ -175,43 +165,5 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
         onClose={closeDetails}
       />
     </>
-  );
-}
-
-interface GroupSectionProps {
-  group: ServiceGroup;
-  favorites: ReadonlySet<string>;
-  onToggleFavorite: (unit: string) => void;
-  onOpenDetails: (unit: string) => void;
-  animateLayout: boolean;
-}
-
-function ServiceGroupSection({ group, favorites, onToggleFavorite, onOpenDetails, animateLayout }: GroupSectionProps) {
-  const { t } = useTranslation();
-  const Icon = group.key === 'favorites' ? Star : categoryIcons[group.key];
-  const headingId = `group-${group.key}`;
-  return (
-    <section aria-labelledby={headingId}>
-      <h2
-        id={headingId}
-        className="mb-3 flex items-center gap-2 text-xs font-semibold tracking-wider text-muted uppercase"
-      >
-        <Icon className="size-3.5" />
-        {t(`category.${group.key}`)}
-        <span className="rounded-full bg-surface-2 px-1.5 text-[11px] tabular-nums">{group.services.length}</span>
-      </h2>
-      <ServiceGrid>
-        {group.services.map((service) => (
-          <ServiceCard
-            key={service.name}
-            service={service}
-            favorite={favorites.has(service.name)}
-            onToggleFavorite={onToggleFavorite}
-            onOpenDetails={onOpenDetails}
-            animateLayout={animateLayout}
-          />
-        ))}
-      </ServiceGrid>
-    </section>
   );
 }

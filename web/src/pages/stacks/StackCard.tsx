@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import type { ServiceInfo, Stack } from '../../api/types';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
 import { Button } from '../../components/ui/Button';
-import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger } from '../../components/ui/Menu';
+import { Menu, MenuContent, MenuItem, MenuSeparator } from '../../components/ui/Menu';
 import { StatusDot } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
 import { summarizeStack } from './stacks';
@@ -48,12 +48,11 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
             <h2 className="truncate font-semibold">{stack.name}</h2>
             <p className="text-[13px] text-muted">{t('stacks.running', { active: summary.active, total: summary.total })}</p>
           </div>
-          <Menu modal={false}>
-            <MenuTrigger asChild>
-              <Button variant="ghost" size="icon-sm" aria-label={t('common.edit')}>
-                <Ellipsis />
-              </Button>
-            </MenuTrigger>
+          <Menu
+          trigger={
+            <Button variant="ghost" size="icon-sm" aria-label={t('common.edit')}><Ellipsis /></Button>
+          }
+        >
             <MenuContent>
               <MenuItem icon={<Pencil />} onSelect={() => onEdit(stack)}>
                 {t('common.edit')}

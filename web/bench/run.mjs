@@ -1,0 +1,171 @@
+// Page benchmark: the preview back end fed 5,000 processes and 600 services
+// (a separate build with the benchmark data switch on), measured in chromium.
+// Prints figures; asserts nothing.
+import { execSync } from 'node:child_process';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import os from 'node:os';
+import { launchBrowser } from '../e2e/browser.mjs';
+import { serve } from '../e2e/server.mjs';
+
+const web = resolve(fileURLToPath(import.meta.url), '../..');
+const run = (cmd, env = {}) => execSync(cmd, { cwd: web, stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, ...env } });
+
+console.log('building the shipped page and the benchmark page…');
+run('npm run build');
+run('npx vite build', { HALVERN_BENCH: '1' });
+
+function files(dir) {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+    e.isDirectory() ? files(join(dir, e.name)) : [join(dir, e.name)],
+  );
+}
+
+function bundleFigures() {
+  const all = files(join(web, 'dist'));
+  const sum = (ext) => all.filter((f) => extname(f) === ext).reduce((n, f) => n + statSync(f).size, 0);
+  const gz = (ext) =>
+    all.filter((f) => extname(f) === ext).reduce((n, f) => n + gzipSync(readFileSync(f)).length, 0);
+  const leaked = all.filter((f) => extname(f) === '.js').some((f) => readFileSync(f, 'utf8').includes('bench-unit-'));
+  return { js: sum('.js'), jsGz: gz('.js'), css: sum('.css'), cssGz: gz('.css'), fonts: sum('.woff2'), png: sum('.png'), total: all.reduce((n, f) => n + statSync(f).size, 0), leaked };
+}
+
+/** Longest main-thread task of the page's renderer while `action` runs, from a chromium trace. */
+async function longestTask(page, action) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  const done = new Promise((resolveDone) => cdp.once('Tracing.tracingComplete', resolveDone));
+  await cdp.send('Tracing.start', {
+    transferMode: 'ReportEvents',
+    traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] },
+  });
+  await action();
+  await cdp.send('Tracing.end');
+  await done;
+  await cdp.detach();
+  const mainThreads = new Set(
+    events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`),
+  );
+  const tasks = events.filter((e) => e.name === 'RunTask' && e.ph === 'X' && mainThreads.has(`${e.pid}:${e.tid}`));
+  const durations = tasks.map((e) => e.dur / 1000).sort((a, b) => b - a);
+  return { longest: durations[0] ?? 0, over50: durations.filter((d) => d > 50).length, tasks: durations.length };
+}
+
+/** Milliseconds from `start` until `ready` holds in the page and the next frame has been produced. */
+async function timeUntil(page, start, ready) {
+  await page.evaluate(() => {
+    window.__benchT0 = performance.now();
+  });
+  await start();
+  await page.waitForFunction(ready, null, { polling: 'raf', timeout: 60000 });
+  return page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - window.__benchT0), 0))),
+  );
+}
+
+/** Same-run baseline: 600 plain cards with the same texts, built with DOM calls, no framework. */
+async function baselineCards(page) {
+  return page.evaluate(
+    () =>
+      new Promise((done) => {
+        const t0 = performance.now();
+        const grid = document.createElement('div');
+        grid.style.cssText = 'position:fixed;inset:0;overflow:auto;display:grid;grid-template-columns:repeat(auto-fill,minmax(17.5rem,1fr));gap:1rem;background:#fff;z-index:99';
+        for (let i = 0; i < 600; i++) {
+          const card = document.createElement('article');
+          card.style.cssText = 'border:1px solid #ddd;border-radius:1rem;padding:1rem;height:11rem';
+          card.innerHTML = `<b>Bench unit ${i}</b><div>bench-unit-${i}.service</div><p>Synthetic service number ${i}</p><button>…</button><button role="switch"></button>`;
+          grid.append(card);
+        }
+        document.body.append(grid);
+        requestAnimationFrame(() =>
+          setTimeout(() => {
+            const t = performance.now() - t0;
+            grid.remove();
+            done(t);
+          }, 0),
+        );
+      }),
+  );
+}
+
+const ms = (n) => `${n.toFixed(0)} ms`;
+console.log(`machine: ${os.cpus().length} cores, load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
+
+const server = await serve(join(web, 'dist-bench'));
+const browser = await launchBrowser();
+const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+await page.setViewportSize({ width: 1440, height: 900 });
+const results = [];
+const report = (label, value) => {
+  results.push([label, value]);
+  console.log(`${label.padEnd(58)} ${value}`);
+};
+
+// Load the page and wait for the 600 cards.
+await page.goto(server.url);
+const servicesReady = () =>
+  document.querySelectorAll('article[data-unit]').length > 0 &&
+  (document.querySelector('main header p')?.textContent ?? '').includes(' 600');
+await page.waitForFunction(servicesReady, null, { timeout: 60000, polling: 'raf' });
+const loadToCards = await page.evaluate(() => performance.now());
+report('load → services page with its 600 services (incl. 120 ms preview delay)', ms(loadToCards));
+report('service cards in the DOM (of 600; the grid is windowed)', String(await page.locator('article[data-unit]').count()));
+
+const nav = (label) => () => page.getByRole('navigation', { name: 'Principal' }).getByRole('button', { name: label }).click();
+const pages = [
+  ['Servicios', servicesReady],
+  ['Stacks', () => document.querySelector('main h1')?.textContent === 'Stacks'],
+  ['Procesos', () => document.querySelectorAll('[role=row][data-pid]').length > 0],
+  ['Ajustes', () => document.querySelector('main h1')?.textContent === 'Ajustes'],
+];
+
+// First visit of the processes page fetches the 5,000-row snapshot (120 ms preview delay included).
+await nav('Ajustes')();
+report('processes page, first visit (fetch + render)', ms(await timeUntil(page, nav('Procesos'), pages[2][1])));
+
+// Cached data: the best of three visits, each coming from the stacks page.
+for (const [label, ready] of pages) {
+  const times = [];
+  for (let round = 0; round < 3; round++) {
+    await nav(label === 'Stacks' ? 'Ajustes' : 'Stacks')();
+    await page.waitForTimeout(300);
+    times.push(await timeUntil(page, nav(label), ready));
+  }
+  report(`page render with cached data: ${label}`, ms(Math.min(...times)));
+}
+const baseline = Math.min(await baselineCards(page), await baselineCards(page), await baselineCards(page));
+report('baseline: 600 plain DOM cards without the framework', ms(baseline));
+
+await nav('Procesos')();
+await page.waitForFunction(() => document.querySelectorAll('[role=row][data-pid]').length > 0);
+const rowsInDom = await page.evaluate(() => document.querySelectorAll('[role=row][data-pid]').length);
+report('process rows in the DOM (of 5,000)', String(rowsInDom));
+
+const polling = await longestTask(page, () => page.waitForTimeout(7000));
+report('longest main-thread task, polling every 2 s (7 s)', `${ms(polling.longest)} (${polling.over50} over 50 ms of ${polling.tasks})`);
+
+const scroller = page.getByTestId('process-scroller');
+const box = await scroller.boundingBox();
+await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+const scrolling = await longestTask(page, async () => {
+  for (let i = 0; i < 120; i++) {
+    await page.mouse.wheel(0, i < 60 ? 600 : -600);
+    await page.waitForTimeout(25);
+  }
+});
+report('longest main-thread task, scrolling the process list', `${ms(scrolling.longest)} (${scrolling.over50} over 50 ms of ${scrolling.tasks})`);
+
+const bundle = bundleFigures();
+report('bundle: JavaScript (gzip)', `${kb(bundle.js)} (${kb(bundle.jsGz)})`);
+report('bundle: CSS (gzip)', `${kb(bundle.css)} (${kb(bundle.cssGz)})`);
+report('bundle: fonts (woff2, all subsets)', kb(bundle.fonts));
+report('bundle: whole dist', kb(bundle.total));
+report('benchmark data present in the shipped dist', bundle.leaked ? 'YES' : 'no');
+
+await browser.close();
+await server.close();
