@@ -61,7 +61,19 @@ function PlainGroups({ groups, favorites, onToggleFavorite, onOpenDetails }: Ser
   );
 }
 
-type Row = { kind: 'heading'; group: ServiceGroup; first: boolean } | { kind: 'cards'; group: ServiceGroup; from: number };
+export type GridRow =
+  | { kind: 'heading'; group: ServiceGroup; first: boolean }
+  | { kind: 'cards'; group: ServiceGroup; from: number };
+
+/** Flattens the groups into heading rows and rows of at most `columns` cards. */
+export function gridRows(groups: readonly ServiceGroup[], columns: number): GridRow[] {
+  const rows: GridRow[] = [];
+  groups.forEach((group, index) => {
+    rows.push({ kind: 'heading', group, first: index === 0 });
+    for (let from = 0; from < group.services.length; from += columns) rows.push({ kind: 'cards', group, from });
+  });
+  return rows;
+}
 
 function useColumns(ref: RefObject<HTMLDivElement | null>): number {
   const [columns, setColumns] = useState(1);
@@ -81,14 +93,7 @@ function WindowedGroups({ groups, favorites, onToggleFavorite, onOpenDetails }: 
   const container = useRef<HTMLDivElement>(null);
   const columns = useColumns(container);
   const [scrollMargin, setScrollMargin] = useState(0);
-  const rows = useMemo(() => {
-    const list: Row[] = [];
-    groups.forEach((group, index) => {
-      list.push({ kind: 'heading', group, first: index === 0 });
-      for (let from = 0; from < group.services.length; from += columns) list.push({ kind: 'cards', group, from });
-    });
-    return list;
-  }, [groups, columns]);
+  const rows = useMemo(() => gridRows(groups, columns), [groups, columns]);
 
   const main = () => document.getElementById('main');
   useLayoutEffect(() => {
