@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "core/processes/list_processes.hpp"
@@ -64,38 +65,64 @@ TEST(LiveProcesses, ListProcessesAnswersTheFirstSnapshotWithZeroShares) {
   EXPECT_TRUE(saw_self);
 }
 
-TEST(LiveProcesses, MultiThreadedChildIsListedOnceWithAllItsThreadsCpu) {
-  Child child(testing::spawn({HALVERN_PROCESS_HELPER, "threads", "2", "spin"}));
-  const std::string tasks = "/proc/" + std::to_string(child.pid()) + "/task";
-  std::vector<std::uint32_t> task_ids;
-  ASSERT_TRUE(eventually([&] {
-    task_ids.clear();
+// The task ids of a live process, once it has `count` of them.
+std::vector<std::uint32_t> wait_for_tasks(pid_t pid, std::size_t count) {
+  std::vector<std::uint32_t> ids;
+  const bool ready = eventually([&] {
+    ids.clear();
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
-      task_ids.push_back(static_cast<std::uint32_t>(std::stoul(entry.path().filename().string())));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      ids.push_back(static_cast<std::uint32_t>(std::stoul(entry.path().filename().string())));
     }
-    return task_ids.size() == 3;
-  }));
+    return ids.size() == count;
+  });
+  EXPECT_TRUE(ready) << "pid " << pid << " has " << ids.size() << " tasks";
+  return ids;
+}
+
+// utime + stime of a live process, in clock ticks.
+std::uint64_t cpu_ticks_of(pid_t pid) {
+  const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  std::uint64_t ticks = 0;
+  for (int number = 3; fields >> field && number <= 15; ++number) {
+    if (number >= 14) ticks += std::stoull(field);
+  }
+  return ticks;
+}
+
+TEST(LiveProcesses, MultiThreadedChildIsListedOnceWithAllItsThreadsCpu) {
+  // Both keep their main thread asleep: only the other threads can use CPU time.
+  Child busy(testing::spawn({HALVERN_PROCESS_HELPER, "threads", "2", "spin"}));
+  Child idle(testing::spawn({HALVERN_PROCESS_HELPER, "threads", "2", "sleep"}));
+  const auto busy_tasks = wait_for_tasks(busy.pid(), 3);
+  const auto idle_tasks = wait_for_tasks(idle.pid(), 3);
 
   auto handle = make_monitor_handle(ProcessMonitor::create());
   const ProcessSnapshot first = collect_process_snapshot(handle);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // However crowded the machine, wait until the busy child has had some CPU time.
+  const std::uint64_t ticks_before = cpu_ticks_of(busy.pid());
+  ASSERT_TRUE(eventually([&] { return cpu_ticks_of(busy.pid()) >= ticks_before + 10; }));
   const ProcessSnapshot second = collect_process_snapshot(handle);
 
   for (const auto* snapshot : {&first, &second}) {
     const auto counts = count_by_pid(*snapshot);
-    for (const std::uint32_t task : task_ids) {
-      EXPECT_EQ(counts.contains(task) ? counts.at(task) : 0, task == static_cast<std::uint32_t>(child.pid()) ? 1 : 0)
-          << "task " << task;
+    for (const auto& [leader, tasks] : {std::pair{busy.pid(), busy_tasks}, std::pair{idle.pid(), idle_tasks}}) {
+      for (const std::uint32_t task : tasks) {
+        const int expected = task == static_cast<std::uint32_t>(leader) ? 1 : 0;
+        EXPECT_EQ(counts.contains(task) ? counts.at(task) : 0, expected) << "task " << task;
+      }
     }
   }
-  const ProcessInfo* busy = find(second, child.pid());
-  ASSERT_NE(busy, nullptr);
-  EXPECT_EQ(find(first, child.pid())->cpu, 0.0f);
-  // Two spinning threads: well above half of one CPU's share even on a crowded machine.
-  const float one_cpu = 100.0f / handle->monitor.cpu_count;
-  EXPECT_GT(busy->cpu, std::min(100.0f, one_cpu) * 0.5f);
-  EXPECT_LE(busy->cpu, 100.0f);
+  EXPECT_EQ(find(first, busy.pid())->cpu, 0.0f);
+  const ProcessInfo* spinning = find(second, busy.pid());
+  const ProcessInfo* sleeping = find(second, idle.pid());
+  ASSERT_NE(spinning, nullptr);
+  ASSERT_NE(sleeping, nullptr);
+  EXPECT_GT(spinning->cpu, 0.0f);
+  EXPECT_LE(spinning->cpu, 100.0f);
+  EXPECT_EQ(sleeping->cpu, 0.0f);
   EXPECT_GT(second.cpu_usage, 0.0f);
 }
 
