@@ -47,7 +47,12 @@ for (const test of tests) {
   });
   const started = Date.now();
   try {
-    await page.goto(server.url);
+    // Tests that stand in for the shell must inject it before the first load.
+    if (!test.ownNavigation) {
+      await page.goto(server.url);
+      // Cards appear once the first answers are in, well after the shortcuts are wired.
+      await page.locator('article[data-unit]').first().waitFor({ timeout: 15000 });
+    }
     await test.run({ page, artifacts, url: server.url });
     if (problems.length > 0) throw new Error(problems.join('\n'));
     passed++;

@@ -42,7 +42,110 @@ const pageTitles = [
   ['Ajustes', 'Ajustes'],
 ];
 
+/**
+ * Stands in for the desktop shell: injected before the page's scripts, like
+ * the real bridge, answering from small fixed tables and recording each call.
+ */
+function fakeShell({ servicesFail }) {
+  const services = [
+    { name: 'nginx.service', displayName: 'Nginx', description: 'web', category: 'web', icon: 'nginx', activeState: 'active', subState: 'running', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true },
+  ];
+  let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: { theme: 'system', language: '', closeToTray: false } };
+  const listeners = {};
+  const calls = [];
+  let autostart = true;
+  window.__shellCalls = calls;
+  window.__shellEmit = (event, payload) => (listeners[event] ?? []).forEach((h) => h(payload));
+  window.__HALVERN__ = {
+    invoke(cmd, args) {
+      calls.push([cmd, args]);
+      switch (cmd) {
+        case 'list_services':
+          return servicesFail ? Promise.reject({ kind: 'dbus', message: 'No se pudo conectar con systemd' }) : Promise.resolve(services);
+        case 'get_config':
+          return Promise.resolve(config);
+        case 'save_config':
+          config = args.config;
+          return Promise.resolve(null);
+        case 'service_action':
+          return Promise.reject({ kind: 'unauthorized', message: 'Autorización denegada o cancelada' });
+        case 'autostart:is_enabled':
+          return Promise.resolve(autostart);
+        case 'autostart:disable':
+          autostart = false;
+          return Promise.resolve(null);
+        case 'list_processes':
+          return Promise.reject('invalid args `x` for command `list_processes`: boom');
+        default:
+          return Promise.reject(`Command ${cmd} not allowed by ACL`);
+      }
+    },
+    listen(event, handler) {
+      (listeners[event] ??= []).push(handler);
+      return () => {
+        listeners[event] = listeners[event].filter((h) => h !== handler);
+      };
+    },
+  };
+}
+
 export const tests = [
+  {
+    name: 'inside the shell the page talks to the injected bridge, never to the preview back end',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const scripts = [];
+      page.on('request', (request) => scripts.push(new URL(request.url()).pathname));
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.goto(url);
+      await seeText(page.getByTestId('connection'), 'systemd conectado');
+      await card(page, 'nginx.service').waitFor({ timeout });
+      assert.ok(!scripts.some((path) => /\/mock-[^/]*\.js$/.test(path)), `preview chunk fetched: ${scripts.join(', ')}`);
+      assert.ok(scripts.some((path) => /\/shell-invoke-[^/]*\.js$/.test(path)));
+
+      // A refused action shows the page's own text for the kind.
+      await card(page, 'nginx.service').getByRole('switch').click();
+      await seeText(toast(page, 'Nginx'), 'Autorización cancelada o denegada.');
+
+      // Events from the back end: a refetch and a tray-run toast.
+      const listCalls = () => page.evaluate(() => window.__shellCalls.filter(([cmd]) => cmd === 'list_services').length);
+      const before = await listCalls();
+      await page.evaluate(() => window.__shellEmit('services-changed', null));
+      await page.waitForFunction((n) => window.__shellCalls.filter(([cmd]) => cmd === 'list_services').length > n, before);
+      await page.evaluate(() => window.__shellEmit('stack-finished', { stack: 'Web', action: 'start', failed: ['nginx.service'] }));
+      await toast(page, 'Stack «Web»: falló nginx.service').waitFor({ timeout });
+
+      // Launch at login goes through the same bridge.
+      await page.keyboard.press('Control+4');
+      const autostart = page.getByRole('switch', { name: 'Abrir Service Halvern al iniciar sesión' });
+      await page.waitForFunction(() => {
+        const s = [...document.querySelectorAll('[role=switch]')].find((e) => e.getAttribute('aria-label') === 'Abrir Service Halvern al iniciar sesión');
+        return s && !s.disabled && s.getAttribute('aria-checked') === 'true';
+      });
+      await autostart.click();
+      await page.waitForFunction(() => window.__shellCalls.some(([cmd]) => cmd === 'autostart:disable'));
+      await page.waitForFunction(() => document.querySelector('[aria-label="Abrir Service Halvern al iniciar sesión"]')?.getAttribute('aria-checked') === 'false');
+      const calls = await page.evaluate(() => window.__shellCalls);
+      assert.deepEqual(calls.find(([cmd]) => cmd === 'service_action'), ['service_action', { name: 'nginx.service', action: 'stop' }]);
+      assert.deepEqual(calls.find(([cmd]) => cmd === 'list_services'), ['list_services', {}]);
+
+      // A plain-text rejection is shown as it stands.
+      await page.keyboard.press('Control+3');
+      await seeText(page.locator('main'), 'No hay procesos que mostrar');
+    },
+  },
+  {
+    name: 'inside the shell a failing service list shows the error and the disconnected line',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: true });
+      await page.goto(url);
+      await seeText(page.getByTestId('connection'), 'Sin conexión con systemd');
+      await seeText(page.locator('main'), 'No se pudieron cargar los servicios');
+      await seeText(page.locator('main'), 'No se pudo conectar con systemd');
+      await page.getByRole('button', { name: 'Reintentar' }).waitFor({ timeout });
+    },
+  },
   {
     name: 'every page is reached by click and by Ctrl+1..4',
     async run({ page }) {

@@ -61,7 +61,6 @@ export function useEventSubscription<P>(
       unlisten?.();
     };
     // The handler is captured once per subscription on purpose.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [event]);
 }
 
