@@ -86,8 +86,8 @@ Status kill_through_pkexec(std::uint32_t pid, bool force) {
   if (!g_subprocess_get_if_exited(child.get())) return CoreError::process_permission(pid);
   switch (g_subprocess_get_exit_status(child.get())) {
     case 0: return {};
-    case 126:  // polkit refused
-    case 127:  // the dialog was dismissed, or no agent could ask
+    case 126:  // the user dismissed the authentication dialog
+    case 127:  // not authorised, or no authorisation could be obtained
       return CoreError::unauthorized();
     default: return CoreError::process_permission(pid);
   }
