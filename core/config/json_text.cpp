@@ -78,6 +78,11 @@ std::optional<char> JsonTextReader::peek() {
   return std::nullopt;
 }
 
+std::optional<char> JsonTextReader::peek_raw() const {
+  if (index_ >= text_.size()) return std::nullopt;
+  return text_[index_];
+}
+
 std::optional<char> JsonTextReader::next_byte() {
   if (index_ >= text_.size()) return std::nullopt;
   return text_[index_++];
@@ -220,30 +225,28 @@ bool JsonTextReader::read_number(std::string* description) {
     if (!c) return fail_at_last("EOF while parsing a value");
   }
   if (*c == '0') {
-    if (is_digit(index_ < text_.size() ? std::optional<char>(text_[index_]) : std::nullopt)) {
-      return fail_at_next("invalid number");
-    }
-  } else if (*c >= '1' && *c <= '9') {
-    while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+    if (is_digit(peek_raw())) return fail_at_next("invalid number");  // no leading zeros
+  } else if (is_digit(c)) {
+    while (is_digit(peek_raw())) eat();
   } else {
     return fail_at_last("invalid number");
   }
   const std::size_t integer_end = index_;
   bool is_float = false;
-  if (index_ < text_.size() && text_[index_] == '.') {
-    ++index_;
-    if (index_ >= text_.size()) return fail_at_next("EOF while parsing a value");
-    if (!is_digit(text_[index_])) return fail_at_next("invalid number");
-    while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+  if (peek_raw() == '.') {
+    eat();
+    if (!peek_raw()) return fail_at_next("EOF while parsing a value");
+    if (!is_digit(peek_raw())) return fail_at_next("invalid number");
+    while (is_digit(peek_raw())) eat();
     is_float = true;
   }
-  if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
-    ++index_;
+  if (peek_raw() == 'e' || peek_raw() == 'E') {
+    eat();
     auto e = next_byte();
     if (e == '+' || e == '-') e = next_byte();
     if (!e) return fail_at_last("EOF while parsing a value");
     if (!is_digit(e)) return fail_at_last("invalid number");
-    while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+    while (is_digit(peek_raw())) eat();
     is_float = true;
   }
   if (description == nullptr) return true;

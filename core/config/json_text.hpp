@@ -53,6 +53,7 @@ class JsonTextReader {
   const std::string& error() const { return error_; }
 
  private:
+  std::optional<char> peek_raw() const;  // without skipping white space
   std::optional<char> next_byte();
   bool fail_at(std::size_t consumed, std::string_view message);
   bool read_number(std::string* description);

@@ -63,6 +63,12 @@ void check(std::string_view text) {
     require(from_value.error().kind == ErrorKind::Config, "a value refusal is a reading error");
     require(from_value.error().text.find(" at line ") == std::string::npos, "a value refusal has no position");
   }
+  // Both readers judge the same JSON alike; only the text reader sees repeated keys.
+  if (config.ok()) {
+    require(from_value.ok() && from_value.value() == config.value(), "the two readers agree on accepted input");
+  } else if (from_value.ok()) {
+    require(config.error().text.starts_with("duplicate field `"), "the text reader refuses only repeated keys more");
+  }
 }
 
 }  // namespace
