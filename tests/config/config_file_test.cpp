@@ -8,6 +8,7 @@
 
 #include "core/config/config_file.hpp"
 #include "core/config/config_writer.hpp"
+#include "core/config/named_logger.hpp"
 #include "tests/config/print_records.hpp"
 #include "tests/config/temp_dir.hpp"
 
@@ -55,6 +56,15 @@ TEST(ConfigLocation, ProcessEnvironmentReadsTheRealVariables) {
   ::setenv("HOME", dir.path().c_str(), 1);
   EXPECT_EQ(config_path(process_environment()), dir.path() / ".config" / "service-halvern" / "config.json");
   ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST(NamedLogger, CreatesAMissingLoggerOnceAndReusesIt) {
+  ASSERT_EQ(spdlog::get("halvern_test_target"), nullptr);
+  const auto first = named_logger("halvern_test_target");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->name(), "halvern_test_target");
+  EXPECT_EQ(named_logger("halvern_test_target"), first);
+  spdlog::drop("halvern_test_target");
 }
 
 // Catches the warnings of the configuration's log target.

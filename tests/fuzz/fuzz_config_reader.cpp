@@ -63,7 +63,9 @@ void check(std::string_view text) {
     require(from_value.error().kind == ErrorKind::Config, "a value refusal is a reading error");
     require(from_value.error().text.find(" at line ") == std::string::npos, "a value refusal has no position");
   }
-  // Both readers judge the same JSON alike; only the text reader sees repeated keys.
+  // Both readers judge the same JSON alike; only the text reader sees repeated keys. The
+  // library's parser takes a NUL byte for the end of the text, so such texts are not compared.
+  if (text.find('\0') != std::string_view::npos) return;
   if (config.ok()) {
     require(from_value.ok() && from_value.value() == config.value(), "the two readers agree on accepted input");
   } else if (from_value.ok()) {
