@@ -188,6 +188,8 @@ void FakeSystemdManager::emit(const char* path, const char* interface, const cha
   }
 }
 
+void FakeSystemdManager::flush() const { g_dbus_connection_flush_sync(connection_.get(), nullptr, nullptr); }
+
 void FakeSystemdManager::job_removed(std::uint32_t id, const std::string& job, const std::string& unit,
                                      const std::string& result) const {
   emit(bus::kManagerPath, bus::kManagerInterface, bus::kJobRemoved,

@@ -78,6 +78,8 @@ class FakeSystemdManager {
   // A signal of the manager object (broadcast), sent from the caller's thread.
   void emit(const char* path, const char* interface, const char* member, GVariant* arguments) const;
   void job_removed(std::uint32_t id, const std::string& job, const std::string& unit, const std::string& result) const;
+  // Waits until everything sent so far has been written to the bus.
+  void flush() const;
 
  private:
   friend class Exchange;
