@@ -61,7 +61,7 @@ void check(std::string_view text) {
     check_round_trip(from_value.value());
   } else {
     require(from_value.error().kind == ErrorKind::Config, "a value refusal is a reading error");
-    require(from_value.error().text.find(" at line ") == std::string::npos, "a value refusal has no position");
+    require(!has_position(from_value.error().text), "a value refusal has no position");
   }
   // Both readers judge the same JSON alike; only the text reader sees repeated keys. The
   // library's parser takes a NUL byte for the end of the text, so such texts are not compared.
