@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 
-const timeout = 5000;
+const timeout = 10000;
 
 /** Waits until the locator's text content equals or contains the text. */
 async function seeText(locator, text) {

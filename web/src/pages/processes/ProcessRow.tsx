@@ -19,13 +19,13 @@ interface ProcessRowProps {
   onKill: (process: ProcessInfo) => void;
 }
 
-export const ProcessRow = memo(function ProcessRow({ process, style, onKill }: ProcessRowProps) {
+function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
   const { t } = useTranslation();
   const iconKey = processIconKey(process.name);
   const cpu = process.cpu ?? 0;
   const tone = cpuBarTone(cpu);
   return (
-    <div role="row" data-pid={process.pid} style={style} className={cn(processColumns, 'group absolute inset-x-0 h-12 hover:bg-surface-2/70')}>
+    <div role="row" data-pid={process.pid} style={style} className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:strict] hover:bg-surface-2/70')}>
       <div role="cell" className="flex min-w-0 items-center gap-3">
         {iconKey ? (
           <ServiceIcon icon={iconKey} size="sm" />
@@ -73,4 +73,10 @@ export const ProcessRow = memo(function ProcessRow({ process, style, onKill }: P
       </div>
     </div>
   );
-});
+}
+
+// Rows get a fresh style object on every scroll step; only a moved row needs a new render.
+export const ProcessRow = memo(
+  ProcessRowView,
+  (a, b) => a.process === b.process && a.onKill === b.onKill && a.style.transform === b.style.transform,
+);

@@ -108,7 +108,7 @@ function ProcessList({ rows, onKill }: { rows: ProcessInfo[]; onKill: (p: Proces
   });
   return (
     <div ref={scroller} data-testid="process-scroller" className="min-h-0 flex-1 overflow-y-auto" role="rowgroup">
-      <div className="relative" style={{ height: virtualizer.getTotalSize() }}>
+      <div className="relative [contain:layout_paint]" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((item) => {
           const process = rows[item.index];
           return (
