@@ -49,6 +49,8 @@ Json optional_json(std::optional<T> value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
+// systemd keeps the last figures and the last activation time of a unit that is no longer active,
+// so they are shown only while it is.
 Json read_details(std::string_view name, GVariant* unit, GVariant* service) {
   const bool active = string_property(unit, "ActiveState") == "active";
   const auto main_pid = u32_property(service, "MainPID");

@@ -143,6 +143,10 @@ std::string read_unit_description(const std::filesystem::path& unit_file) {
   return {};
 }
 
+// systemd's two listings overlap: ListUnitsByPatterns has only the units it has loaded (also
+// not-found and masked leftovers that something referred to), ListUnitFilesByPatterns every file
+// on disk, template files and alias links included, and the same file name may appear in more
+// than one directory.
 std::vector<ServiceInfo> merge_units(std::vector<UnitTexts> units, const std::vector<UnitFileRow>& files) {
   std::unordered_map<std::string, UnitTexts> loaded;
   loaded.reserve(units.size());

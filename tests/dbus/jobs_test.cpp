@@ -116,12 +116,12 @@ TEST_F(Jobs, TheWaitEndsAtTheDeadlineCountedFromTheReply) {
 
   // A slow reply (a polkit prompt) does not count against the job.
   fake.on("StartUnit", [](Exchange& exchange) {
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(1200ms);
     exchange.reply(job_reply());
     std::this_thread::sleep_for(100ms);
     exchange.job_removed(42, kJob, "nginx.service", "done");
   });
-  EXPECT_EQ(failure(detail::run_unit_action(*client, "nginx.service", UnitAction::Start, 400ms)), "");
+  EXPECT_EQ(failure(detail::run_unit_action(*client, "nginx.service", UnitAction::Start, 800ms)), "");
 }
 
 TEST_F(Jobs, ASignalAlreadyQueuedAtTheDeadlineDecides) {

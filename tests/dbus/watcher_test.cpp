@@ -178,12 +178,14 @@ TEST_F(Watcher, OtherSendersAreNotWatched) {
 
 TEST_F(Watcher, TheBusGoingAwayWhileSettlingGivesThePendingEventAtOnce) {
   signal();
-  std::this_thread::sleep_for(30ms);
+  fake.flush();
+  std::this_thread::sleep_for(20ms);
   const auto stopped = Clock::now();
   EXPECT_EQ(end(), "ok");
+  // The quiet time would have ended about 180 ms after the stop.
   const auto got = seen();
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_LE(ms(got[0] - stopped), 150);
+  EXPECT_LE(ms(got[0] - stopped), 160);
 }
 
 TEST_F(Watcher, TheBusGoingAwayWhileIdleEndsQuietly) {
