@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <fstream>
 
@@ -22,6 +24,10 @@ constexpr const char* kConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//D
   </policy>
 </busconfig>
 )";
+
+// Runs in the child before exec: a test process that dies without its destructors (an abort)
+// takes its daemon with it.
+void die_with_parent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 std::string config_text(const std::filesystem::path& socket) {
   std::string text = kConfig;
@@ -44,7 +50,9 @@ PrivateBus::PrivateBus() {
   const std::string config_argument = "--config-file=" + config.string();
   const char* const argv[] = {"dbus-daemon", config_argument.c_str(), "--nofork", "--print-address=1", nullptr};
   ErrorSlot error;
-  daemon_.reset(g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, error.out()));
+  const GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+  g_subprocess_launcher_set_child_setup(launcher.get(), die_with_parent, nullptr, nullptr);
+  daemon_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv, error.out()));
   if (!daemon_) {
     ADD_FAILURE() << "cannot start dbus-daemon: " << error.get()->message;
     return;
