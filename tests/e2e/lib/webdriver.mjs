@@ -1,0 +1,206 @@
+// A small W3C WebDriver client over the built-in fetch: just the commands the scenarios use.
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+export class WebDriverError extends Error {
+  constructor(command, status, body) {
+    const value = body?.value ?? {};
+    super(`${command}: ${value.error ?? `HTTP ${status}`}${value.message ? `: ${value.message}` : ''}`);
+    this.code = value.error;
+  }
+}
+
+async function call(base, method, path, body) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  let parsed;
+  try {
+    parsed = text ? JSON.parse(text) : {};
+  } catch {
+    throw new Error(`${method} ${path}: not JSON (HTTP ${response.status}): ${text.slice(0, 200)}`);
+  }
+  if (!response.ok) throw new WebDriverError(`${method} ${path}`, response.status, parsed);
+  return parsed.value;
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it returns something truthy; the last error or value explains a timeout.
+export async function waitFor(what, probe, { timeout = 15000, interval = 150 } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+      last = value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() >= deadline) {
+      const detail = last instanceof Error ? last.message : JSON.stringify(last);
+      throw new Error(`timed out after ${timeout} ms waiting for ${what} (last: ${detail})`);
+    }
+    await sleep(interval);
+  }
+}
+
+export class Element {
+  constructor(session, id) {
+    this.session = session;
+    this.id = id;
+  }
+  get path() {
+    return `/element/${this.id}`;
+  }
+  toJSON() {
+    return { [ELEMENT_KEY]: this.id };
+  }
+  // Cards glide and toasts slide in: while they move, the driver may find the element outside
+  // the view or under another one, so a click is retried for a while.
+  async click({ timeout = 10000 } = {}) {
+    const deadline = Date.now() + timeout;
+    await this.settle();
+    for (;;) {
+      try {
+        return await this.session.cmd('POST', `${this.path}/click`, {});
+      } catch (error) {
+        const moving = error.code === 'element not interactable' || error.code === 'element click intercepted';
+        if (!moving || Date.now() >= deadline) throw error;
+        await sleep(200);
+      }
+    }
+  }
+  // Waits (a few seconds at most) until the element stops moving, so a click lands on it.
+  async settle() {
+    let last = null;
+    for (let i = 0; i < 30; i += 1) {
+      const box = await this.session.execute(
+        'const r = arguments[0].getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join(",")', this);
+      if (box === last) return;
+      last = box;
+      await sleep(120);
+    }
+  }
+
+  type(text) {
+    return this.session.cmd('POST', `${this.path}/value`, { text });
+  }
+  clear() {
+    return this.session.cmd('POST', `${this.path}/clear`, {});
+  }
+  // The text content: the driver's rendered text leaves out text cut off with an ellipsis.
+  text() {
+    return this.session.execute('return arguments[0].textContent', this);
+  }
+  attribute(name) {
+    return this.session.cmd('GET', `${this.path}/attribute/${encodeURIComponent(name)}`);
+  }
+  property(name) {
+    return this.session.cmd('GET', `${this.path}/property/${encodeURIComponent(name)}`);
+  }
+  displayed() {
+    return this.session.cmd('GET', `${this.path}/displayed`);
+  }
+  enabled() {
+    return this.session.cmd('GET', `${this.path}/enabled`);
+  }
+  async find(css) {
+    return this.session.wrap(await this.session.cmd('POST', `${this.path}/element`, { using: 'css selector', value: css }));
+  }
+}
+
+export class Session {
+  constructor(base, id, capabilities) {
+    this.base = base;
+    this.id = id;
+    this.capabilities = capabilities;
+  }
+
+  static async create(base, capabilities) {
+    const value = await call(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    return new Session(base, value.sessionId, value.capabilities);
+  }
+
+  cmd(method, path, body) {
+    return call(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  wrap(value) {
+    if (Array.isArray(value)) return value.map((v) => this.wrap(v));
+    if (value && typeof value === 'object' && ELEMENT_KEY in value) return new Element(this, value[ELEMENT_KEY]);
+    return value;
+  }
+
+  async quit() {
+    await call(this.base, 'DELETE', `/session/${this.id}`);
+  }
+
+  async find(css) {
+    return this.wrap(await this.cmd('POST', '/element', { using: 'css selector', value: css }));
+  }
+
+  async findAll(css) {
+    return this.wrap(await this.cmd('POST', '/elements', { using: 'css selector', value: css }));
+  }
+
+  async findXPath(xpath) {
+    return this.wrap(await this.cmd('POST', '/element', { using: 'xpath', value: xpath }));
+  }
+
+  // Runs a function body in the page; elements in `args` are passed as DOM nodes.
+  async execute(script, ...args) {
+    return this.wrap(await this.cmd('POST', '/execute/sync', { script, args }));
+  }
+
+  // Waits until `css` matches an element for which `accept` (given the element) holds.
+  async waitFind(css, { timeout = 15000, visible = true } = {}) {
+    return waitFor(`element ${css}`, async () => {
+      const found = await this.findAll(css);
+      for (const element of found) {
+        if (!visible || (await element.displayed())) return element;
+      }
+      return null;
+    }, { timeout });
+  }
+
+  // The first element matching `css` whose text content contains `text`.
+  async waitText(css, text, { timeout = 15000 } = {}) {
+    return waitFor(`${css} containing "${text}"`, async () => {
+      const element = await this.execute(
+        `const [css, text] = arguments;
+         return [...document.querySelectorAll(css)].find((e) => e.textContent.includes(text)) ?? null;`,
+        css,
+        text,
+      );
+      return element ?? null;
+    }, { timeout });
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+  }
+
+  // Moves the pointer over an element (rows that show their buttons on hover).
+  async hover(element) {
+    await this.cmd('POST', '/actions', {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [{ type: 'pointerMove', duration: 0, origin: element.toJSON(), x: 0, y: 0 }],
+        },
+      ],
+    });
+    await this.cmd('DELETE', '/actions');
+  }
+}
+
+export async function driverStatus(base) {
+  return call(base, 'GET', '/status');
+}

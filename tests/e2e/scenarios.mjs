@@ -1,0 +1,345 @@
+// The scenarios: each drives the real window and checks what the page shows against what the
+// booted systemd (or the file system, the tray, the X display) reports.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { Page, replaceText } from './lib/page.mjs';
+import { alive, App, freshHome, readConfig, runDirect, sleep, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
+import { BROKEN_LINE, descriptionOf, RELEASE_FILE, units } from './units.mjs';
+
+// Starts the application in `home`, waits for its page, runs `body`, takes the end screenshot and
+// ends the application whatever happens.
+async function withApp(ctx, home, body, options = {}) {
+  const app = await App.launch(home, options);
+  ctx.apps.push(app);
+  try {
+    await app.ready();
+    return await body(app, new Page(app.session));
+  } finally {
+    await app.screenshot(`${ctx.name}-${ctx.apps.length}`).catch(() => {});
+    await app.quit();
+  }
+}
+
+const stopAll = (...names) => names.forEach((n) => systemd.systemctl('stop', n));
+
+export const scenarios = [
+  {
+    name: 'services-list-and-search',
+    async run(ctx) {
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        // The development view: every test unit of a development category, in its group.
+        for (const [unit, [category, displayName]] of Object.entries(units)) {
+          if (category === 'system' || category === 'network') continue;
+          await page.card(unit);
+          const info = await page.cardInfo(unit);
+          assert.equal(info.group, `group-${category}`, `${unit} group`);
+          assert.equal(info.name, displayName, `${unit} display name`);
+          assert.equal(info.description, descriptionOf(unit), `${unit} description`);
+          assert.equal(info.switchOn, systemd.activeState(unit) === 'active', `${unit} switch follows systemd`);
+        }
+        const heading = await page.byText('h2#group-database', 'Bases de datos', { partial: true });
+        assert.ok(heading);
+
+        // The full view holds the system category; search narrows it by a fuzzy query that is
+        // not a substring of any field.
+        await page.choose('Servicios', 'Todos');
+        await page.search('hv2brkn');
+        await waitFor('only the broken unit among the test units', async () => {
+          const shown = (await page.visibleUnits()).filter((u) => u in units);
+          return shown.length === 1 && shown[0] === 'hve2e-broken.service';
+        });
+        const broken = await page.cardInfo('hve2e-broken.service');
+        assert.equal(broken.group, 'group-system');
+        assert.equal(broken.description, descriptionOf('hve2e-broken.service'));
+
+        // A fuzzy query over a description word.
+        await page.search('srvlt bx');
+        await waitFor('the servlet unit', async () => (await page.visibleUnits()).includes('tomcat-hve2e.service'));
+        assert.ok(!(await page.visibleUnits()).includes('redis-hve2e.service'));
+      });
+    },
+  },
+
+  {
+    name: 'service-switch-start-stop',
+    async run(ctx) {
+      const unit = 'redis-hve2e.service';
+      stopAll(unit);
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        await page.card(unit);
+        assert.equal((await page.cardInfo(unit)).switchOn, false);
+        const toggle = await app.session.find(`article[data-unit="${unit}"] [role=switch]`);
+        assert.equal(await toggle.attribute('aria-label'), 'Encender o apagar Redis');
+
+        await toggle.click();
+        const started = await page.toast('Redis está en ejecución');
+        assert.equal(started.type, 'success');
+        await systemd.waitState(unit, 'active', 5000);
+        await waitFor('the card to show it running', async () => (await page.cardInfo(unit)).text.includes('En ejecución'));
+        assert.equal((await page.cardInfo(unit)).switchOn, true);
+
+        await toggle.click();
+        const stopped = await page.toast('Redis se ha detenido');
+        assert.equal(stopped.type, 'success');
+        await systemd.waitState(unit, 'inactive', 5000);
+        await waitFor('the card to show it stopped', async () => {
+          const info = await page.cardInfo(unit);
+          return !info.switchOn && info.text.includes('Detenido');
+        });
+      });
+    },
+  },
+
+  {
+    name: 'failing-unit-toast-and-logs',
+    async run(ctx) {
+      const unit = 'hve2e-broken.service';
+      systemd.systemctl('reset-failed', unit);
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        await page.choose('Servicios', 'Todos');
+        await page.search('hve2e-broken');
+        await page.card(unit);
+        const toggle = await app.session.find(`article[data-unit="${unit}"] [role=switch]`);
+        await toggle.click();
+
+        const toast = await page.toast('hve2e-broken');
+        assert.equal(toast.type, 'error');
+        assert.equal(toast.title, 'hve2e-broken');
+        assert.equal(toast.description, 'El servicio no pudo completar la operación. Revisa sus registros.');
+        assert.equal(systemd.activeState(unit), 'failed');
+        assert.ok(systemd.journal(unit).includes(BROKEN_LINE), 'the journal holds the unit output');
+
+        await page.clickToastButton('hve2e-broken', 'Ver registros',
+          () => app.session.execute(`return document.querySelector('[role=dialog]') !== null`));
+        const sheet = await page.dialog();
+        await waitFor('the journal line in the details sheet', async () =>
+          app.session.execute(`return document.querySelector('[role=dialog] [data-testid=logs]')?.textContent.includes(arguments[0])`, BROKEN_LINE));
+        const lines = await app.session.execute(
+          `return [...document.querySelectorAll('[role=dialog] [data-testid=logs] > div')].map((d) => d.textContent)`);
+        const line = lines.find((l) => l.includes(BROKEN_LINE));
+        // short-iso lines: a timestamp, the host, the unit's process and the text.
+        assert.match(line, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\S* \S+ \S+: /);
+        assert.ok((await sheet.text()).includes('Con fallos'), 'the sheet shows the failed state');
+        await waitFor('the card to show the failure', async () => (await page.cardInfo(unit)).text.includes('Con fallos'));
+      });
+      systemd.systemctl('reset-failed', unit);
+    },
+  },
+
+  {
+    name: 'boot-switch-enable-disable',
+    async run(ctx) {
+      const unit = 'hve2e-boot.service';
+      assert.equal(systemd.isEnabled(unit), 'disabled');
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        await page.choose('Servicios', 'Todos');
+        await page.search('hve2e-boot');
+        await page.card(unit);
+        await (await app.session.find(`article[data-unit="${unit}"] button[aria-label="Detalles"]`)).click();
+        await page.dialog();
+        const boot = await app.session.waitFind('[role=dialog] [role=switch][aria-label="Iniciar con el sistema"]');
+        assert.equal(await boot.attribute('aria-checked'), 'false');
+
+        await boot.click();
+        assert.equal((await page.toast('hve2e-boot arrancará con el sistema')).type, 'success');
+        await waitFor('systemd to report it enabled', () => systemd.isEnabled(unit) === 'enabled');
+        await waitFor('the switch to show it on', async () => (await boot.attribute('aria-checked')) === 'true');
+        await waitFor('the card to show the boot mark', () =>
+          app.session.execute(`return document.querySelector('article[data-unit="${unit}"] [aria-label="Arranca con el sistema"]') !== null`));
+
+        await boot.click();
+        assert.equal((await page.toast('hve2e-boot ya no arrancará con el sistema')).type, 'success');
+        await waitFor('systemd to report it disabled', () => systemd.isEnabled(unit) === 'disabled');
+        await waitFor('the switch to show it off', async () => (await boot.attribute('aria-checked')) === 'false');
+      });
+    },
+  },
+
+  {
+    name: 'stack-create-run-restart',
+    async run(ctx) {
+      const members = ['tomcat-hve2e.service', 'kafka-hve2e.service', 'pm2-hve2e.service'];
+      stopAll(...members);
+      const home = freshHome(ctx.name);
+      await withApp(ctx, home, async (app, page) => {
+        await page.nav('Stacks');
+        await page.click('main button', 'Nuevo stack');
+        const dialog = await page.dialog();
+        const name = await app.session.waitFind('[role=dialog] input:not([type=search])');
+        await name.type('Pila e2e');
+        const search = await app.session.find('[role=dialog] input[type=search]');
+        for (const unit of members) {
+          await replaceText(search, unit.replace('.service', ''));
+          await page.click('[data-testid=editor-candidates] button', unit, { partial: true });
+        }
+        const order = await app.session.execute(
+          `return [...document.querySelectorAll('[role=dialog] ol li')].map((li) => li.textContent)`);
+        assert.deepEqual(order.map((t) => t.replace(/^\d+/, '')), ['Apache Tomcat', 'Apache Kafka', 'PM2']);
+        await page.click('[role=dialog] button', 'Guardar');
+        await waitFor('the editor to close', async () => !(await app.session.execute(`return document.querySelector('[role=dialog]') !== null`)));
+        assert.ok(dialog);
+
+        const card = await app.session.waitFind('article[data-stack="pila-e2e"]');
+        await waitFor('config.json to hold the stack', () => readConfig(home)?.stacks?.length === 1);
+        assert.deepEqual(readConfig(home).stacks[0], {
+          id: 'pila-e2e', name: 'Pila e2e', color: '#6366f1', units: members, startOnLaunch: false,
+        });
+
+        let since = systemd.now();
+        await (await page.byText('article[data-stack="pila-e2e"] button', 'Iniciar todo')).click();
+        assert.equal((await page.toast('Stack «Pila e2e» iniciado')).type, 'success');
+        for (const unit of members) assert.equal(systemd.activeState(unit), 'active', unit);
+        assert.deepEqual(systemd.jobsDone(members, 'start', since), members, 'started in list order');
+        await waitFor('the card to count 3/3', async () => (await card.text()).includes('3/3 en ejecución'));
+
+        since = systemd.now();
+        await (await page.byText('article[data-stack="pila-e2e"] button', 'Detener todo')).click();
+        assert.equal((await page.toast('Stack «Pila e2e» detenido')).type, 'success');
+        for (const unit of members) assert.equal(systemd.activeState(unit), 'inactive', unit);
+        assert.deepEqual(systemd.jobsDone(members, 'stop', since), [...members].reverse(), 'stopped in reverse order');
+        await waitFor('the card to count 0/3', async () => (await card.text()).includes('0/3 en ejecución'));
+      });
+
+      // A new start of the program reads the stack back, in the page and in the tray menu.
+      await withApp(ctx, home, async (app, page) => {
+        await page.nav('Stacks');
+        const card = await app.session.waitFind('article[data-stack="pila-e2e"]');
+        const text = await card.text();
+        for (const name of ['Pila e2e', 'Apache Tomcat', 'Apache Kafka', 'PM2']) assert.ok(text.includes(name), name);
+        await waitFor('the tray menu to list the stack', () => tray.labels().includes('▶  Iniciar Pila e2e'));
+        assert.deepEqual(tray.labels(), ['Abrir Service Halvern', '▶  Iniciar Pila e2e', '■  Detener Pila e2e', 'Salir']);
+
+        // The tray's start item runs the stack and the page reports it.
+        tray.click('▶  Iniciar Pila e2e');
+        assert.equal((await page.toast('Stack «Pila e2e» iniciado')).type, 'success');
+        for (const unit of members) await systemd.waitState(unit, 'active', 5000);
+        tray.click('■  Detener Pila e2e');
+        assert.equal((await page.toast('Stack «Pila e2e» detenido')).type, 'success');
+        for (const unit of members) await systemd.waitState(unit, 'inactive', 5000);
+      });
+    },
+  },
+
+  {
+    name: 'stack-start-on-launch',
+    async run(ctx) {
+      const members = ['syncthing-hve2e.service', 'varnish-hve2e.service'];
+      stopAll(...members);
+      systemd.inside(['rm', '-f', RELEASE_FILE]);
+      const home = freshHome(ctx.name, {
+        favorites: [],
+        stacks: [{ id: 'arranque', name: 'Arranque e2e', color: '#22c55e', units: members, startOnLaunch: false }],
+        settings: { theme: 'system', language: '', closeToTray: false },
+      });
+      // Marked through the page's switch.
+      await withApp(ctx, home, async (app, page) => {
+        await page.nav('Stacks');
+        const toggle = await app.session.waitFind('article[data-stack="arranque"] [role=switch]');
+        assert.equal(await toggle.attribute('aria-checked'), 'false');
+        await toggle.click();
+        await waitFor('config.json to mark it', () => readConfig(home)?.stacks?.[0]?.startOnLaunch === true);
+      });
+      for (const unit of members) assert.equal(systemd.activeState(unit), 'inactive', `${unit} before the next start`);
+
+      await withApp(ctx, home, async (app, page) => {
+        // The first unit's job waits for the release; the page is up by now.
+        await waitFor('the stack to begin', () => systemd.activeState(members[0]) === 'activating');
+        systemd.touch(RELEASE_FILE);
+        const toast = await page.toast('Stack «Arranque e2e» iniciado');
+        assert.equal(toast.type, 'success');
+        for (const unit of members) assert.equal(systemd.activeState(unit), 'active', unit);
+      });
+      stopAll(...members);
+    },
+  },
+
+  {
+    name: 'processes-terminate',
+    async run(ctx) {
+      const program = path.join(tier.work, 'hve2e-victim');
+      fs.copyFileSync('/bin/sleep', program);
+      fs.chmodSync(program, 0o755);
+      const victim = spawn(program, ['900'], { stdio: 'ignore' });
+      const ended = new Promise((resolve) => victim.on('exit', (code, signal) => resolve({ code, signal })));
+      try {
+        await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+          await page.nav('Procesos');
+          await page.search(String(victim.pid));
+          const row = await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
+          // Search ranks by score: the exact id comes first.
+          await waitFor('the spawned process to lead the list', () => app.session.execute(
+            `const rows = [...document.querySelectorAll('[role=row][data-pid]')];
+             rows.sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top);
+             return rows[0]?.getAttribute('data-pid') === arguments[0];`, String(victim.pid)));
+          const rowText = await row.text();
+          assert.ok(rowText.includes('hve2e-victim'), rowText);
+          assert.ok(rowText.includes(`${program} 900`), 'the command line is shown');
+          assert.ok(rowText.includes('root'), 'the user is shown');
+
+          await app.session.hover(row);
+          await (await row.find('button[aria-label="Terminar hve2e-victim"]')).click();
+          await page.dialog();
+          assert.ok((await page.dialogText()).includes(`¿Terminar «hve2e-victim» (PID ${victim.pid})?`));
+          await page.click('[role=dialog] button', 'Terminar');
+          assert.equal((await page.toast('Señal enviada a hve2e-victim')).type, 'success');
+          const how = await Promise.race([ended, sleep(10000).then(() => null)]);
+          assert.deepEqual(how, { code: null, signal: 'SIGTERM' });
+          await waitFor('the row to go', async () => (await app.session.findAll(`[role=row][data-pid="${victim.pid}"]`)).length === 0);
+        });
+      } finally {
+        if (alive(victim.pid)) victim.kill('SIGKILL');
+      }
+    },
+  },
+
+  {
+    name: 'settings-language-and-close-to-tray',
+    async run(ctx) {
+      const home = freshHome(ctx.name);
+      await withApp(ctx, home, async (app, page) => {
+        assert.deepEqual(tray.labels(), ['Abrir Service Halvern', 'Salir']);
+        await page.nav('Ajustes');
+        await page.choose('Idioma', 'English');
+        await waitFor('the page in English', async () =>
+          JSON.stringify(await page.navLabels()) === JSON.stringify(['Services', 'Stacks', 'Processes', 'Settings']));
+        assert.equal(await page.connectionText(), 'systemd connected');
+        await page.byText('main h1', 'Settings');
+        await waitFor('config.json to say en', () => readConfig(home)?.settings?.language === 'en');
+        await waitFor('the tray menu in English', () => JSON.stringify(tray.labels()) === JSON.stringify(['Open Service Halvern', 'Quit']));
+
+        // Close to tray: the close hides the window, the program stays, a second launch shows it.
+        const closeToTray = await app.session.waitFind('[role=switch][aria-label="Close to tray"]');
+        await closeToTray.click();
+        await waitFor('config.json to say closeToTray', () => readConfig(home)?.settings?.closeToTray === true);
+        assert.equal(xwindow.state(), 'viewable');
+        xwindow.close();
+        await waitFor('the window to hide', () => xwindow.state() === 'hidden');
+        await sleep(500);
+        assert.ok(alive(app.pid), 'the program keeps running');
+
+        const second = await runDirect(home);
+        assert.equal(second.code, 0, `second launch status; stderr: ${second.stderr}`);
+        await waitFor('the window to come back', () => xwindow.state() === 'viewable');
+        assert.ok(alive(app.pid));
+        assert.equal(await page.connectionText(), 'systemd connected');
+      });
+    },
+  },
+
+  {
+    name: 'no-systemd',
+    async run(ctx) {
+      const home = freshHome(ctx.name);
+      const nowhere = `unix:path=${path.join(tier.work, 'no-such-bus')}`;
+      await withApp(ctx, home, async (app, page) => {
+        await waitFor('the disconnected line', async () => (await page.connectionText()) === 'Sin conexión con systemd');
+        await page.byText('main p', 'No se pudieron cargar los servicios');
+        await page.byText('main button', 'Reintentar');
+        assert.equal(await page.visibleUnits().then((u) => u.length), 0);
+        assert.match(app.log(), /No se pudo conectar con systemd: /);
+      }, { systemBus: nowhere });
+    },
+  },
+];
