@@ -15,6 +15,9 @@
 #   address  its system bus: a socket that lives in STATE_DIR/bus (bound onto its /run/dbus), so
 #            any local user may reach it, not only root through /proc/<pid>/root
 #   bin/journalctl  runs journalctl inside the namespaces: put bin first on a program's PATH
+#   units/   a unit directory on systemd's search path (first, before /etc/systemd/system) with
+#            the same path inside the namespaces as outside: for unit files that a program outside
+#            reads itself by the path systemd reports
 #   ready    written once the manager answers on that bus (holds the address)
 #   failed   why booting failed, when it did (the script then exits with status 1)
 #   boot.log this script's and systemd's own output
@@ -100,6 +103,8 @@ inside() {
   mount -t tmpfs -o mode=1777 halvern-tmp "$new/tmp"
   mkdir "$new/run/dbus"
   mount --bind "$state/bus" "$new/run/dbus"
+  mkdir -p "$new$state/units"
+  mount --bind "$state/units" "$new$state/units"
   # Timers run jobs on the machine's disks (fstrim, e2scrub) or its network (apt): none here.
   local masked=("${MASKED_UNITS[@]}") unit
   for unit in /etc/systemd/system/timers.target.wants/* /lib/systemd/system/timers.target.wants/*; do
@@ -117,7 +122,8 @@ inside() {
   cd /
   umount -l /.halvern-old-root
   rmdir /.halvern-old-root
-  exec env -i container=other SYSTEMD_LOG_TARGET=journal PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+  exec env -i container=other SYSTEMD_LOG_TARGET=journal SYSTEMD_UNIT_PATH="$state/units:" \
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin \
     /lib/systemd/systemd --system --unit=basic.target
 }
 
@@ -143,8 +149,8 @@ for tool in unshare nsenter setpriv busctl /lib/systemd/systemd; do
   command -v "$tool" >/dev/null || { fail "$tool is missing"; exit 1; }
 done
 
-mkdir -p "$state/root" "$state/bus"
-chmod 0755 "$state" "$state/bus"
+mkdir -p "$state/root" "$state/bus" "$state/units"
+chmod 0755 "$state" "$state/bus" "$state/units"
 address="unix:path=$state/bus/system_bus_socket"
 
 sweep_stale_cgroups

@@ -14,9 +14,11 @@
 #   real-systemd.sh pid STATE_DIR             systemd's process id
 #   real-systemd.sh path STATE_DIR            the directory of the journalctl wrapper
 #   real-systemd.sh exec STATE_DIR COMMAND... runs COMMAND inside it (systemctl, journalctl, ...)
-#   real-systemd.sh unit STATE_DIR NAME [--persistent] < CONTENTS
-#       writes a unit file into its /run/systemd/system (with --persistent: its /etc/systemd/system,
-#       kept off the machine by the overlay, where units can be enabled) and reloads the manager.
+#   real-systemd.sh unit STATE_DIR NAME [--persistent|--shared] < CONTENTS
+#       writes a unit file into its /run/systemd/system and reloads the manager. --persistent: into
+#       its /etc/systemd/system instead (kept off the machine by the overlay; units there can be
+#       enabled). --shared: into STATE_DIR/units, which has the same path inside and outside, for
+#       unit files that a program outside reads itself (descriptions of units not loaded).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -85,11 +87,16 @@ inside() {
 }
 
 write_unit() {
-  local state=$1 name=$2 where=run/systemd/system
-  [[ ${3:-} == --persistent ]] && where=etc/systemd/system
+  local state=$1 name=$2
   need_state "$state"
   [[ $name == */* || -z $name ]] && die "not a unit name: $name"
-  local dir="/proc/$(<"$state/pid")/root/$where"
+  local dir="/proc/$(<"$state/pid")/root/run/systemd/system"
+  case ${3:-} in
+    --persistent) dir="/proc/$(<"$state/pid")/root/etc/systemd/system" ;;
+    --shared) dir="$state/units" ;;
+    "") ;;
+    *) die "unknown option ${3}" ;;
+  esac
   mkdir -p "$dir"
   cat >"$dir/$name"
   nsenter -t "$(<"$state/pid")" -m -p systemctl daemon-reload
@@ -122,6 +129,6 @@ case $command in
   pid) need_state "${1:-}"; cat "$1/pid" ;;
   path) need_state "${1:-}"; echo "$1/bin" ;;
   exec) (($# >= 2)) || die "usage: exec STATE_DIR COMMAND..."; inside "$@" ;;
-  unit) (($# >= 2)) || die "usage: unit STATE_DIR NAME [--persistent]"; write_unit "$@" ;;
+  unit) (($# >= 2)) || die "usage: unit STATE_DIR NAME [--persistent|--shared]"; write_unit "$@" ;;
   *) die "usage: real-systemd.sh run|start|stop|address|pid|path|exec|unit ... (see the top of $0)" ;;
 esac

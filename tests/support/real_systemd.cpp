@@ -170,24 +170,29 @@ std::string RealSystemd::path_with_wrapper() const {
   return wrapper_dir_ + ":" + (path != nullptr ? path : "/usr/bin:/bin");
 }
 
-Status RealSystemd::write_unit(std::string_view directory, std::string_view name, std::string_view contents) const {
-  const fs::path dir = fs::path("/proc") / std::to_string(pid_) / "root" / directory;
+Status RealSystemd::write_file(const std::string& directory, std::string_view name, std::string_view contents) {
+  const fs::path dir = directory;
   std::error_code error;
   fs::create_directories(dir, error);
   if (error) return CoreError::io("could not make " + dir.string() + ": " + error.message());
-  std::ofstream out(dir / std::string(name), std::ios::binary | std::ios::trunc);
+  const fs::path file = dir / std::string(name);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << contents;
   out.close();
-  if (!out) return CoreError::io("could not write " + (dir / std::string(name)).string());
+  if (!out) return CoreError::io("could not write " + file.string());
   return {};
 }
 
 Status RealSystemd::write_runtime_unit(std::string_view name, std::string_view contents) const {
-  return write_unit("run/systemd/system", name, contents);
+  return write_file("/proc/" + std::to_string(pid_) + "/root/run/systemd/system", name, contents);
 }
 
 Status RealSystemd::write_persistent_unit(std::string_view name, std::string_view contents) const {
-  return write_unit("etc/systemd/system", name, contents);
+  return write_file("/proc/" + std::to_string(pid_) + "/root/etc/systemd/system", name, contents);
+}
+
+Status RealSystemd::write_shared_unit(std::string_view name, std::string_view contents) const {
+  return write_file(state_dir_ + "/units", name, contents);
 }
 
 Status RealSystemd::reload() const {

@@ -65,6 +65,10 @@ class RealSystemd {
   // A unit file in its /etc/systemd/system, which the overlay keeps off the machine's /etc;
   // units there can be enabled and disabled.
   Status write_persistent_unit(std::string_view name, std::string_view contents) const;
+  // A unit file in a directory on its unit search path (ahead of /etc/systemd/system) whose path
+  // is the same inside its namespaces and out here: for units whose file the program under test
+  // reads itself by the path systemd reports, such as the description of a unit not loaded.
+  Status write_shared_unit(std::string_view name, std::string_view contents) const;
   // daemon-reload, waited for.
   Status reload() const;
 
@@ -81,7 +85,7 @@ class RealSystemd {
 
  private:
   RealSystemd() = default;
-  Status write_unit(std::string_view directory, std::string_view name, std::string_view contents) const;
+  static Status write_file(const std::string& directory, std::string_view name, std::string_view contents);
 
   std::string state_dir_;
   std::string address_;
