@@ -1,5 +1,5 @@
 import { startTransition, useCallback, useEffect, useState } from 'react';
-import { MotionConfig } from 'motion/react';
+import { LazyMotion, MotionConfig } from 'motion/react';
 import { useTranslation } from 'react-i18next';
 import { Toaster } from 'sonner';
 import { useConfig, useServices } from '../api/hooks';
@@ -14,6 +14,8 @@ import { SettingsPage } from '../pages/settings/SettingsPage';
 import { pageForShortcut, type PageId } from './nav';
 import { Sidebar } from './Sidebar';
 import { useStackFinishedToasts } from './useStackFinishedToasts';
+
+const loadMotionFeatures = () => import('./motionFeatures').then((module) => module.default);
 
 
 function usePageShortcuts(setPage: (page: PageId) => void): void {
@@ -53,34 +55,36 @@ export function App() {
 
   return (
     <DarkModeContext.Provider value={dark}>
-      <MotionConfig reducedMotion="user">
-        <TooltipProvider delayDuration={400}>
-          <div className="flex h-full">
-            <Sidebar
-              page={page}
-              onNavigate={setPage}
-              services={services.data}
-              servicesFailed={services.isError}
+      <LazyMotion features={loadMotionFeatures} strict>
+        <MotionConfig reducedMotion="user">
+          <TooltipProvider delayDuration={400}>
+            <div className="flex h-full">
+              <Sidebar
+                page={page}
+                onNavigate={setPage}
+                services={services.data}
+                servicesFailed={services.isError}
+              />
+              <main id="main" className="min-w-0 flex-1 overflow-y-auto">
+                <div key={page} className={cn('animate-fade-in', page === 'processes' && 'h-full')}>
+                  {page === 'services' && <ServicesPage onShowStacks={showStacks} />}
+                  {page === 'stacks' && <StacksPage />}
+                  {page === 'processes' && <ProcessesPage />}
+                  {page === 'settings' && <SettingsPage />}
+                </div>
+              </main>
+            </div>
+            <Toaster
+              position="bottom-right"
+              dir="ltr"
+              richColors
+              closeButton
+              theme={dark ? 'dark' : 'light'}
+              toastOptions={{ className: 'font-sans' }}
             />
-            <main id="main" className="min-w-0 flex-1 overflow-y-auto">
-              <div key={page} className={cn('animate-fade-in', page === 'processes' && 'h-full')}>
-                {page === 'services' && <ServicesPage onShowStacks={showStacks} />}
-                {page === 'stacks' && <StacksPage />}
-                {page === 'processes' && <ProcessesPage />}
-                {page === 'settings' && <SettingsPage />}
-              </div>
-            </main>
-          </div>
-          <Toaster
-            position="bottom-right"
-            dir="ltr"
-            richColors
-            closeButton
-            theme={dark ? 'dark' : 'light'}
-            toastOptions={{ className: 'font-sans' }}
-          />
-        </TooltipProvider>
-      </MotionConfig>
+          </TooltipProvider>
+        </MotionConfig>
+      </LazyMotion>
     </DarkModeContext.Provider>
   );
 }

@@ -1,5 +1,5 @@
 import { memo, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import * as m from 'motion/react-m';
 import { Check, Ellipsis, Info, Play, Power, RotateCw, Square, Star, StarOff } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
@@ -38,7 +38,7 @@ export const ServiceCard = memo(function ServiceCard({
   const name = service.displayName;
 
   // Large grids skip the motion wrapper entirely: it measures every card.
-  const Article = animateLayout ? motion.article : 'article';
+  const Article = animateLayout ? m.article : 'article';
   const glide = animateLayout ? { layout: 'position' as const, transition: { duration: 0.2 } } : {};
   return (
     <Article

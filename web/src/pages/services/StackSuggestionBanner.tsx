@@ -1,4 +1,4 @@
-import { motion } from 'motion/react';
+import * as m from 'motion/react-m';
 import { Layers } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ServiceInfo } from '../../api/types';
@@ -22,7 +22,7 @@ export function StackSuggestionBanner({ suggestion, services, onCreate, onDismis
     .map((unit) => services.find((s) => s.name === unit))
     .filter((s): s is ServiceInfo => s !== undefined);
   return (
-    <motion.section
+    <m.section
       aria-label={t('suggestion.title')}
       initial={{ opacity: 0, y: -8, height: 0 }}
       animate={{ opacity: 1, y: 0, height: 'auto' }}
@@ -54,6 +54,6 @@ export function StackSuggestionBanner({ suggestion, services, onCreate, onDismis
           </Button>
         </div>
       </div>
-    </motion.section>
+    </m.section>
   );
 }

@@ -1,4 +1,4 @@
-import { motion } from 'motion/react';
+import * as m from 'motion/react-m';
 import { Ellipsis, Pencil, Play, Rocket, Square, Trash2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ServiceInfo, Stack } from '../../api/types';
@@ -26,7 +26,7 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
   const percent = summary.total === 0 ? 0 : (summary.active / summary.total) * 100;
 
   return (
-    <motion.article
+    <m.article
       layout="position"
       initial={{ opacity: 0, y: 6 }}
       animate={{ opacity: 1, y: 0 }}
@@ -117,6 +117,6 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
           </div>
         </div>
       </div>
-    </motion.article>
+    </m.article>
   );
 }
