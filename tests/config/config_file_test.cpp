@@ -46,16 +46,41 @@ TEST(ConfigLocation, FollowsXdgThenHomeThenUserDatabase) {
   }
 }
 
+// Sets or unsets one environment variable and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 TEST(ConfigLocation, ProcessEnvironmentReadsTheRealVariables) {
   TempDir dir;
-  const char* home = std::getenv("HOME");
-  const std::string saved_home = home != nullptr ? home : "";
-  ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-  EXPECT_EQ(config_path(process_environment()), dir.path() / "service-halvern" / "config.json");
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::setenv("HOME", dir.path().c_str(), 1);
+  {
+    const ScopedVariable xdg("XDG_CONFIG_HOME", dir.path().c_str());
+    EXPECT_EQ(config_path(process_environment()), dir.path() / "service-halvern" / "config.json");
+  }
+  const ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
+  const ScopedVariable home("HOME", dir.path().c_str());
   EXPECT_EQ(config_path(process_environment()), dir.path() / ".config" / "service-halvern" / "config.json");
-  ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST(NamedLogger, CreatesAMissingLoggerOnceAndReusesIt) {
