@@ -11,7 +11,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   dbus-daemon dbus-bin systemd procps util-linux
-  xvfb xauth webkit2gtk-driver chromium htop
+  xvfb xauth webkit2gtk-driver chromium htop libxtst-dev
 )
 
 wanted=("${build_packages[@]}")

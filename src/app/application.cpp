@@ -12,6 +12,7 @@
 #include "src/shell/permissions.hpp"
 #include "src/shell/single_instance.hpp"
 #include "src/shell/window_state.hpp"
+#include "src/state.hpp"
 #include "src/tray/tray.hpp"
 
 namespace halvern {
@@ -177,6 +178,8 @@ void Application::hide_main_window() {
   });
 }
 
+MainWindow* Application::main_window() { return impl_->window.get(); }
+
 bool Application::main_window_visible() const {
   return impl_->window && gtk_widget_get_visible(GTK_WIDGET(impl_->window->window()));
 }
@@ -195,6 +198,11 @@ void Application::exit(int status) {
   });
 }
 
+std::optional<int> Application::requested_exit() const {
+  if (!impl_->exit_requested) return std::nullopt;
+  return impl_->exit_status;
+}
+
 Result<std::unique_ptr<TrayIndicator>> Application::make_tray_indicator() {
   if (impl_->options.tray_factory) return impl_->options.tray_factory();
   return load_appindicator();
@@ -202,6 +210,10 @@ Result<std::unique_ptr<TrayIndicator>> Application::make_tray_indicator() {
 
 void Application::set_tray(std::unique_ptr<TrayIndicator> tray) { impl_->tray = std::move(tray); }
 TrayIndicator* Application::tray() { return impl_->tray.get(); }
+std::optional<Stack> Application::find_stack(std::string_view id) { return state().find_stack(id); }
+
+const std::optional<SystemdClient>& Application::systemd_client() { return state().systemd_client; }
+
 const std::vector<unsigned char>& Application::icon_rgba() const { return impl_->context.icon_rgba; }
 
 }  // namespace halvern

@@ -13,16 +13,15 @@
 #include "core/json.hpp"
 #include "core/result.hpp"
 #include "core/runtime/runtime.hpp"
+#include "core/stacks/stack_host.hpp"
 #include "src/shell/command_call.hpp"
 #include "src/shell/window_context.hpp"
 
 namespace halvern {
 
 struct AppState;
-struct AppConfig;
-struct Stack;
-struct SystemdClient;
 class TrayIndicator;
+class MainWindow;
 
 // A window event handed to the window-event hook (main thread).
 struct WindowEvent {
@@ -40,7 +39,7 @@ struct AppOptions {
   std::function<Result<std::unique_ptr<TrayIndicator>>()> tray_factory;
 };
 
-class Application {
+class Application final : public StackHost {
  public:
   using SetupHook = std::function<void(Application&)>;
   // Returns whether the call was handled; an unhandled call is rejected "Command {} not found".
@@ -50,7 +49,7 @@ class Application {
       std::function<void(Application&, std::vector<std::string> args, std::string cwd)>;
 
   explicit Application(AppOptions options);
-  ~Application();
+  ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -77,13 +76,15 @@ class Application {
   bool has_state() const;
 
   // Sends an event to every window's page. Any thread.
-  void emit_event(std::string_view name, const Json& payload);
+  void emit_event(std::string_view name, const Json& payload) override;
   // Unminimize, show, focus the window "main", in that order. Any thread.
   void show_main_window();
   // Hides the window "main". Any thread.
   void hide_main_window();
   // Ends the event loop; `start` returns `status`. Any thread.
   void exit(int status);
+  // The status `exit` was asked for, once it was carried out.
+  std::optional<int> requested_exit() const;
 
   // A new tray facility from the options.
   Result<std::unique_ptr<TrayIndicator>> make_tray_indicator();
@@ -94,13 +95,15 @@ class Application {
   const std::vector<unsigned char>& icon_rgba() const;
 
   // Stack host: a copy of the first stack with this id, under the configuration lock.
-  std::optional<Stack> find_stack(std::string_view id);
-  const std::optional<SystemdClient>& systemd_client();
+  std::optional<Stack> find_stack(std::string_view id) override;
+  const std::optional<SystemdClient>& systemd_client() override;
 
   // The user configuration directory joined with the identifier (window state lives here).
   std::filesystem::path app_config_dir() const;
   // Whether the window "main" is shown now (main thread).
   bool main_window_visible() const;
+  // The window "main" once `start` created it (main thread).
+  MainWindow* main_window();
 
   struct Impl;
 

@@ -16,8 +16,8 @@ void install_logging() {
   auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   for (const char* target : std::array{"service_halvern_lib", "service_halvern_lib::tray", "halvern_core::config"}) {
     auto logger = std::make_shared<spdlog::logger>(target, sink);
-    logger->set_pattern("%Y-%m-%dT%H:%M:%S.%e %^%l%$ %n: %v");
     spdlog::initialize_logger(logger);
+    logger->set_pattern("%Y-%m-%dT%H:%M:%S.%e %^%l%$ %n: %v");
   }
 }
 

@@ -96,13 +96,16 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::string& ident
     return guard;
   }
 
-  // Someone else owns the name: hand over our arguments; the reply and any error are ignored.
+  // Someone else owns the name: hand over our arguments. No reply is awaited, so a first
+  // instance that is busy (its setup waits for systemd) does not hold this launch up.
   g_dbus_connection_unregister_object(guard->connection_, guard->registration_);
   guard->registration_ = 0;
-  VariantPtr ignored(g_dbus_connection_call_sync(
-      guard->connection_, guard->bus_name_.c_str(), path.c_str(), kSingleInstanceInterface, "ExecuteCallback",
-      g_variant_new("(@ass)", string_array(args).get(), working_directory().c_str()), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+  GObjectPtr<GDBusMessage> call(
+      g_dbus_message_new_method_call(guard->bus_name_.c_str(), path.c_str(), kSingleInstanceInterface, "ExecuteCallback"));
+  g_dbus_message_set_body(call.get(), g_variant_new("(@ass)", string_array(args).get(), working_directory().c_str()));
+  g_dbus_message_set_flags(call.get(), G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+  g_dbus_connection_send_message(guard->connection_, call.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+  g_dbus_connection_flush_sync(guard->connection_, nullptr, nullptr);
   guard->role_ = Role::Second;
   return guard;
 }

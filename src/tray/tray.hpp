@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,14 @@ class TrayIndicator {
 // The AppIndicator library loaded at run time (ayatana, else the older one); an error when
 // neither can be loaded.
 Result<std::unique_ptr<TrayIndicator>> load_appindicator();
+
+// What a stack item asks for: the id is cut at ':' into at most three pieces and the third is
+// the stack id, further colons included; nothing for ids that are not stack items.
+struct TrayStackRequest {
+  std::string stack_id;
+  bool start = true;  // start, else stop
+};
+std::optional<TrayStackRequest> parse_tray_stack_item(std::string_view id);
 
 // The menu for a configuration: show, separator, a start and a stop item per stack, a
 // separator when there are stacks, quit. English only for the language "en".

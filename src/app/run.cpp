@@ -1,0 +1,69 @@
+#include "src/app/run.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "src/app/application.hpp"
+#include "src/app/context_thread.hpp"
+#include "src/app/setup.hpp"
+#include "src/app/window_events.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/shell/logging.hpp"
+
+namespace halvern {
+
+namespace {
+
+#ifdef HALVERN_DEV_URL
+constexpr const char* kDevUrl = HALVERN_DEV_URL;
+#else
+constexpr const char* kDevUrl = "";
+#endif
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+AppOptions options_from(int argc, char** argv) {
+  AppOptions options;
+  options.args.assign(argv, argv + argc);
+  options.identifier = HALVERN_APP_ID;
+  options.dev_url = kDevUrl;
+  const char* automation = std::getenv("SERVICE_HALVERN_AUTOMATION");
+  options.automation = automation != nullptr && std::string(automation) == "1";
+  return options;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  install_logging();
+
+  Application app(options_from(argc, argv));
+  app.set_second_instance_hook(on_second_instance);
+  app.set_setup_hook(setup_app);
+  app.set_window_event_hook(on_close_requested);
+  app.set_command_hook(dispatch_command);
+
+  auto context = build_context_on_big_stack(app.options().identifier, app.options().dev_url);
+  if (auto* failure = std::get_if<std::string>(&context)) stop(*failure);
+
+  if (!gtk_init_check(&argc, &argv)) stop("error al iniciar Service Halvern: cannot open the display");
+  auto status = app.start(std::move(std::get<WindowContext>(context)));
+  if (!status) stop("error al iniciar Service Halvern: " + status.error().text);
+
+  // Runtime tasks are detached and may still be running: end here rather than unwinding
+  // statics under their feet.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status.value());
+}
+
+}  // namespace halvern

@@ -1,0 +1,71 @@
+#include "src/app/setup.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config/config_file.hpp"
+#include "core/processes/process_monitor.hpp"
+#include "core/stacks/tray_actions.hpp"
+#include "core/systemd/client.hpp"
+#include "src/app/application.hpp"
+#include "src/app/change_watcher.hpp"
+#include "src/app/window_events.hpp"
+#include "src/shell/autostart.hpp"
+#include "src/state.hpp"
+#include "src/tray/tray.hpp"
+
+namespace halvern {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> app_logger() { return spdlog::get("service_halvern_lib"); }
+
+std::optional<SystemdClient> connect_to_systemd(Application& app) {
+  auto connected = block_on<Result<SystemdClient>>(app.runtime(), [] { return connect_systemd(); });
+  if (connected) return std::move(connected).value();
+  if (auto logger = app_logger()) logger->error("No se pudo conectar con systemd: {}", error_message(connected.error()));
+  return std::nullopt;
+}
+
+std::vector<std::string> start_on_launch_ids(const AppConfig& config) {
+  std::vector<std::string> ids;
+  for (const Stack& stack : config.stacks) {
+    if (stack.start_on_launch) ids.push_back(stack.id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+void setup_app(Application& app) {
+  std::optional<SystemdClient> client = connect_to_systemd(app);
+
+  const std::filesystem::path path = config_path(process_environment());
+  AppConfig config = load_config(path);
+
+  auto monitor = make_monitor_handle(ProcessMonitor::create());
+
+  app.manage(std::make_shared<AppState>(path, std::move(monitor), std::move(client), std::move(config)));
+
+  if (const Status tray = create_tray(app); !tray) {
+    if (auto logger = app_logger()) logger->warn("Bandeja del sistema no disponible: {}", tray.error().text);
+  }
+
+  if (auto systemd = require_systemd(app.state())) spawn_change_watcher(app, *systemd.value());
+
+  if (auto ids = start_on_launch_ids(app.state().config_copy()); !ids.empty()) {
+    app.runtime().spawn([&app, ids = std::move(ids)] { start_stacks_on_launch(app, ids); });
+  }
+
+  const auto& args = app.args();
+  const bool autostarted = std::find(args.begin(), args.end(), kAutostartArgument) != args.end();
+  const bool close_to_tray = app.state().config_copy().settings.close_to_tray;
+  if (!(autostarted && close_to_tray)) show_main_window(app);
+}
+
+}  // namespace halvern

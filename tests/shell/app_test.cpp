@@ -1,0 +1,240 @@
+// The real executable on a test display with a private session bus: visibility at start,
+// "--autostart" with close-to-tray, a second launch, close-to-tray, the remembered geometry,
+// the start-up log, and a screenshot of the window with its page.
+#include <gtest/gtest.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+#include "core/glib_ptr.hpp"
+#include "core/json.hpp"
+#include "tests/shell/x_display.hpp"
+
+namespace halvern {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::XDisplay;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One run of the executable, its standard error in a file; killed if still running at the end.
+class AppProcess {
+ public:
+  AppProcess(const fs::path& home, std::vector<std::string> args, const fs::path& log) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+      setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket", 1);
+      unsetenv("SPDLOG_LEVEL");
+      FILE* err = std::fopen(log.c_str(), "w");
+      if (err) dup2(fileno(err), STDERR_FILENO);
+      std::vector<char*> argv;
+      static std::string program = std::getenv("HALVERN_APP");
+      argv.push_back(program.data());
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~AppProcess() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  // The exit status once it ended within `ms`; nothing while it still runs.
+  std::optional<int> wait_exit(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!status_) {
+      int raw = 0;
+      if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
+  bool running() { return !wait_exit(0).has_value(); }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+bool name_owned(const char* name) {
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return false;
+  VariantPtr reply(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                               G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+  gboolean owned = FALSE;
+  if (reply) g_variant_get(reply.get(), "(b)", &owned);
+  return owned;
+}
+
+bool wait_for(const std::function<bool()>& done, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+constexpr const char* kBusName = "dev.halvern.ServiceHalvern.SingleInstance";
+constexpr int kStartMs = 30000;
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.ok()) << "no X display";
+    std::string pattern = (fs::temp_directory_path() / "halvern-app-XXXXXX").string();
+    home_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  void write_config(bool close_to_tray) {
+    fs::create_directories(home_ / ".config/service-halvern");
+    std::ofstream(home_ / ".config/service-halvern/config.json")
+        << R"({"favorites":[],"stacks":[],"settings":{"theme":"system","language":"","closeToTray":)"
+        << (close_to_tray ? "true" : "false") << "}}";
+  }
+  fs::path state_file() const { return home_ / ".config/dev.halvern.ServiceHalvern/.window-state.json"; }
+  fs::path log(const char* name) const { return home_ / name; }
+
+  XDisplay x_;
+  fs::path home_;
+};
+
+TEST_F(AppTest, ShowsTheWindowAfterSetupAndEndsWhenClosed) {
+  AppProcess app(home_, {}, log("first.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs)) << read_file(log("first.log"));
+  const auto window = x_.app_window();
+  ASSERT_TRUE(window);
+  const auto g = x_.geometry(*window);
+  EXPECT_EQ(g.width, 1180u);
+  EXPECT_EQ(g.height, 760u);
+  EXPECT_EQ(g.x, (1600 - 1180) / 2);  // centred on the 1600 x 1000 screen
+  EXPECT_EQ(g.y, (1000 - 760) / 2);
+
+  // Without a system bus the program runs and says so once, at error level.
+  const std::string err = read_file(log("first.log"));
+  EXPECT_NE(err.find("error service_halvern_lib: No se pudo conectar con systemd: "), std::string::npos) << err;
+
+  // The page paints; keep a picture of it for people to look at.
+  EXPECT_TRUE(wait_for([&] { return x_.painted(*window); }, kStartMs));
+  if (const char* artifacts = std::getenv("HALVERN_ARTIFACTS")) {
+    fs::create_directories(artifacts);
+    EXPECT_TRUE(x_.save_screenshot((fs::path(artifacts) / "window.png").string()));
+  }
+
+  // Close-to-tray is off: closing ends the program with status 0.
+  x_.request_close(*window);
+  EXPECT_EQ(app.wait_exit(10000), std::optional<int>(0));
+}
+
+TEST_F(AppTest, AutostartWithCloseToTrayStaysHiddenUntilASecondLaunch) {
+  write_config(true);
+  AppProcess first(home_, {"--autostart"}, log("first.log"));
+  ASSERT_TRUE(wait_for([] { return name_owned(kBusName); }, kStartMs));
+  // Setup has had its time: the window stays hidden.
+  EXPECT_TRUE(x_.wait_viewable(false, 100));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(x_.wait_viewable(false, 100));
+  ASSERT_TRUE(first.running());
+
+  // A second launch, whatever its arguments, brings the first window forward and ends with 0
+  // without running setup of its own (no systemd attempt in its log).
+  AppProcess second(home_, {"--autostart", "extra"}, log("second.log"));
+  EXPECT_EQ(second.wait_exit(10000), std::optional<int>(0));
+  EXPECT_TRUE(x_.wait_viewable(true, 10000));
+  EXPECT_EQ(read_file(log("second.log")).find("No se pudo conectar con systemd"), std::string::npos);
+  EXPECT_TRUE(first.running());
+}
+
+TEST_F(AppTest, AutostartArgumentAloneOrCloseToTrayAloneStillShows) {
+  struct Case {
+    std::vector<std::string> args;
+    bool close_to_tray;
+  };
+  const Case cases[] = {{{"--autostart"}, false}, {{}, true}, {{"--autostart=1"}, true}, {{"--AUTOSTART"}, true}};
+  for (const auto& c : cases) {
+    write_config(c.close_to_tray);
+    {
+      AppProcess app(home_, c.args, log("app.log"));
+      EXPECT_TRUE(x_.wait_viewable(true, kStartMs)) << (c.args.empty() ? "" : c.args[0]) << " " << c.close_to_tray;
+    }
+    // The next case starts once the name and the window are gone.
+    ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+    x_.wait_viewable(false, 5000);
+  }
+}
+
+TEST_F(AppTest, CloseToTrayHidesInsteadOfQuitting) {
+  write_config(true);
+  AppProcess app(home_, {}, log("app.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
+  x_.request_close(*x_.app_window());
+  EXPECT_TRUE(x_.wait_viewable(false, 5000));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(app.running());
+  AppProcess again(home_, {}, log("again.log"));
+  EXPECT_EQ(again.wait_exit(10000), std::optional<int>(0));
+  EXPECT_TRUE(x_.wait_viewable(true, 10000));
+}
+
+TEST_F(AppTest, RemembersGeometryButNotVisibility) {
+  fs::create_directories(state_file().parent_path());
+  std::ofstream(state_file()) << R"({"main":{"width":900,"height":600,"x":40,"y":30,"prev_x":40,"prev_y":30,
+    "maximized":false,"visible":false,"decorated":true,"fullscreen":false}})";
+  {
+    AppProcess app(home_, {}, log("app.log"));
+    ASSERT_TRUE(x_.wait_viewable(true, kStartMs));  // shown by setup although stored hidden
+    const auto window = *x_.app_window();
+    const auto g = x_.geometry(window);
+    EXPECT_EQ(g.width, 900u);
+    EXPECT_EQ(g.height, 600u);
+    EXPECT_EQ(g.x, 40);
+    EXPECT_EQ(g.y, 30);
+    x_.request_close(window);
+    ASSERT_EQ(app.wait_exit(10000), std::optional<int>(0));
+  }
+  const Json saved = Json::parse(read_file(state_file()));
+  EXPECT_EQ(saved["main"], Json::parse(R"({"width":900,"height":600,"x":40,"y":30,"prev_x":40,"prev_y":30,
+    "maximized":false,"visible":true,"decorated":true,"fullscreen":false})"));
+
+  // Maximized, undecorated: both come back on the next start.
+  std::ofstream(state_file()) << R"({"main":{"width":900,"height":600,"x":40,"y":30,"prev_x":40,"prev_y":30,
+    "maximized":true,"visible":true,"decorated":false,"fullscreen":false}})";
+  AppProcess app(home_, {}, log("app2.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
+  const auto states = x_.net_wm_state(*x_.app_window());
+  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), states.end());
+  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_HORZ"), states.end());
+}
+
+}  // namespace
+}  // namespace halvern

@@ -1,0 +1,272 @@
+// The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
+// through the permission check to the command hook and back, events reach listeners, and the
+// window stays on our origin.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "core/glib_ptr.hpp"
+#include "src/app/application.hpp"
+#include "src/shell/main_window.hpp"
+#include "src/shell/window_context.hpp"
+
+namespace halvern {
+namespace {
+
+namespace fs = std::filesystem;
+
+void pump_until(const std::function<bool()>& done, gint64 ms = 10000) {
+  const gint64 deadline = g_get_monotonic_time() + ms * 1000;
+  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+}
+
+void pump_for(gint64 ms) { pump_until([] { return false; }, ms); }
+
+// Runs `body` as an async function in the page and returns its result as JSON text.
+std::string in_page(WebKitWebView* view, const std::string& body) {
+  struct Slot {
+    bool done = false;
+    std::string text;
+  } slot;
+  const std::string wrapped = "return JSON.stringify(await (async () => {" + body + "})());";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Slot*>(data);
+        ErrorSlot error;
+        GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+        if (value && jsc_value_is_string(value.get())) {
+          GCharPtr text(jsc_value_to_string(value.get()));
+          out->text = text.get();
+        } else {
+          out->text = std::string("<script failed: ") + (error ? error.get()->message : "not a string") + ">";
+        }
+        out->done = true;
+      },
+      &slot);
+  pump_until([&] { return slot.done; });
+  return slot.text;
+}
+
+std::string invoke(WebKitWebView* view, const std::string& cmd, const std::string& args = "{}") {
+  return in_page(view, "try { return {value: await window.__HALVERN__.invoke(" + Json(cmd).dump() + ", " + args +
+                           ")}; } catch (error) { return {error}; }");
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "halvern-window-XXXXXX").string();
+    home_ = mkdtemp(pattern.data());
+    setenv("HOME", home_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  // Starts the shell with `hook` as command hook and runs `scenario` once the page has loaded.
+  void run_scenario(Application::CommandHook hook, const std::function<void(Application&, WebKitWebView*)>& scenario) {
+    AppOptions options;
+    options.args = {"service-halvern"};
+    options.identifier = "dev.halvern.ServiceHalvern.Test";
+    Application app(std::move(options));
+    app.set_command_hook(std::move(hook));
+    app.set_setup_hook([&](Application& a) {
+      WebKitWebView* view = a.main_window()->view();
+      pump_until([&] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); });
+      scenario(a, view);
+      a.exit(0);
+    });
+    auto context = build_app_context("dev.halvern.ServiceHalvern.Test", "");
+    ASSERT_TRUE(context.ok());
+    auto status = app.start(std::move(context).value());
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status.value(), 0);
+  }
+
+  fs::path home_;
+};
+
+TEST_F(WindowTest, PageLoadsHiddenFromOurSchemeWithTheBridge) {
+  run_scenario(nullptr, [](Application& app, WebKitWebView* view) {
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
+    EXPECT_FALSE(app.main_window_visible());
+    EXPECT_EQ(in_page(view, "return document.title;"), "\"Service Halvern\"");
+    EXPECT_EQ(in_page(view, "return typeof window.__HALVERN__.invoke + typeof window.__HALVERN__.listen;"),
+              "\"functionfunction\"");
+    // The page's own scripts ran (its root element has content).
+    pump_until([&] { return in_page(view, "return document.getElementById('root').childElementCount > 0;") == "true"; });
+    EXPECT_EQ(in_page(view, "return document.getElementById('root').childElementCount > 0;"), "true");
+
+    GtkWindow* window = app.main_window()->window();
+    EXPECT_STREQ(gtk_window_get_title(window), "Service Halvern");
+    gint width = 0, height = 0;
+    gtk_window_get_default_size(window, &width, &height);
+    EXPECT_EQ(width, 1180);
+    EXPECT_EQ(height, 760);
+    GdkPixbuf* icon = gtk_window_get_icon(window);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon), 32);
+    EXPECT_EQ(gdk_pixbuf_get_height(icon), 32);
+
+    // Shown from another thread, carried out on the main thread.
+    std::thread([&app] { app.show_main_window(); }).join();
+    pump_until([&] { return app.main_window_visible(); });
+    EXPECT_TRUE(app.main_window_visible());
+    // It cannot be made smaller than 760 x 520.
+    gtk_window_resize(window, 300, 200);
+    pump_for(300);
+    gtk_window_get_size(window, &width, &height);
+    EXPECT_GE(width, 760);
+    EXPECT_GE(height, 520);
+  });
+}
+
+TEST_F(WindowTest, CallsAreCheckedDispatchedAndAnsweredOnce) {
+  std::vector<std::string> seen;
+  std::shared_ptr<CommandCall> kept;
+  auto hook = [&](Application&, std::shared_ptr<CommandCall> call) {
+    seen.push_back(call->command());
+    const std::string& name = call->command();
+    if (name == "get_config") {
+      call->resolve(Json::parse(R"({"echo":)" + call->args().dump() + "}"));
+    } else if (name == "run_stack") {
+      call->reject(Json::parse(R"({"kind":"stackNotFound","message":"Stack no encontrado: x"})"));
+    } else if (name == "service_logs") {
+      std::thread([call] {
+        call->reject(Json("first"));
+        call->resolve(Json("second"));
+      }).detach();
+    } else if (name == "kill_process") {
+      // dropped unanswered
+    } else if (name == "service_details") {
+      kept = call;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  run_scenario(hook, [&](Application&, WebKitWebView* view) {
+    EXPECT_EQ(invoke(view, "get_config", R"({"a":[1,"b"]})"), R"({"value":{"echo":{"a":[1,"b"]}}})");
+    EXPECT_EQ(invoke(view, "run_stack"), R"({"error":{"kind":"stackNotFound","message":"Stack no encontrado: x"}})");
+    EXPECT_EQ(invoke(view, "service_logs"), R"({"error":"first"})");
+    EXPECT_EQ(invoke(view, "kill_process"), R"({"error":"command kill_process ended without an answer"})");
+    EXPECT_EQ(invoke(view, "list_services"), R"({"error":"Command list_services not found"})");
+    EXPECT_EQ(invoke(view, "get_config", "[1]"),
+              R"({"error":"invalid args for command get_config: expected a JSON object of named arguments"})");
+    // Outside the table: refused before the hook sees it.
+    EXPECT_EQ(invoke(view, "restore_state"), R"({"error":"Command restore_state not allowed by ACL"})");
+    EXPECT_EQ(invoke(view, "Get_config"), R"({"error":"Command Get_config not allowed by ACL"})");
+    // The page makes its own calls too; the refused names never reached the hook.
+    for (const char* name : {"get_config", "run_stack", "service_logs", "kill_process", "list_services"}) {
+      EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+    }
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), "restore_state"), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), "Get_config"), seen.end());
+
+    // A call still open when the page goes away is answered without harm.
+    in_page(view, "window.__HALVERN__.invoke('service_details', {name: 'x.service'}); return 0;");
+    pump_until([&] { return kept != nullptr; });
+    ASSERT_NE(kept, nullptr);
+    webkit_web_view_reload(view);
+    pump_until([&] { return !webkit_web_view_is_loading(view); });
+    kept->resolve(Json("late"));
+    kept.reset();
+    pump_for(200);
+    EXPECT_EQ(invoke(view, "get_config"), R"({"value":{"echo":{}}})");
+
+    // A page of another origin in the same window may call nothing.
+    webkit_web_view_load_uri(view, "about:blank");
+    pump_until([&] { return !webkit_web_view_is_loading(view); });
+    ASSERT_STREQ(webkit_web_view_get_uri(view), "about:blank");
+    seen.clear();
+    EXPECT_EQ(invoke(view, "get_config"), R"({"error":"Command get_config not allowed by ACL"})");
+    EXPECT_TRUE(seen.empty());
+  });
+}
+
+TEST_F(WindowTest, LaunchAtLoginThroughThePage) {
+  run_scenario(nullptr, [&](Application&, WebKitWebView* view) {
+    const fs::path entry = home_ / ".config/autostart/service-halvern.desktop";
+    EXPECT_EQ(invoke(view, "autostart:is_enabled"), R"({"value":false})");
+    EXPECT_EQ(invoke(view, "autostart:enable"), R"({"value":null})");
+    EXPECT_EQ(invoke(view, "autostart:is_enabled"), R"({"value":true})");
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(read_file(entry), "[Desktop Entry]\nType=Application\nVersion=1.0\nName=service-halvern\n"
+                                "Comment=service-halvernstartup script\nExec=" + exe + " --autostart\n"
+                                "StartupNotify=false\nTerminal=false");
+    EXPECT_EQ(invoke(view, "autostart:disable"), R"({"value":null})");
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(invoke(view, "autostart:is_enabled"), R"({"value":false})");
+  });
+}
+
+TEST_F(WindowTest, EventsReachListenersUntilTheyUnlisten) {
+  run_scenario(nullptr, [](Application& app, WebKitWebView* view) {
+    in_page(view, R"(
+      window.received = [];
+      window.stop = window.__HALVERN__.listen('stack-finished', (p) => window.received.push(p));
+      window.__HALVERN__.listen('services-changed', (p) => window.received.push({changed: p}));
+      return 0;)");
+    std::thread([&app] {
+      app.emit_event("stack-finished", Json::parse(R"({"stack":"Web","action":"stop","failed":["php.service"]})"));
+      app.emit_event("services-changed", Json());
+    }).join();
+    pump_until([&] { return in_page(view, "return window.received.length;") == "2"; });
+    EXPECT_EQ(in_page(view, "return window.received;"),
+              R"([{"stack":"Web","action":"stop","failed":["php.service"]},{"changed":null}])");
+    in_page(view, "window.stop(); return 0;");
+    app.emit_event("stack-finished", Json::object());
+    app.emit_event("services-changed", Json());
+    pump_until([&] { return in_page(view, "return window.received.length;") == "3"; });
+    EXPECT_EQ(in_page(view, "return window.received.length;"), "3");
+  });
+}
+
+TEST_F(WindowTest, ThePageStaysOnItsOriginAndThePolicyHolds) {
+  run_scenario(nullptr, [](Application&, WebKitWebView* view) {
+    // Network connections are allowed to nothing, our own scheme included.
+    EXPECT_EQ(in_page(view, "return await fetch('/icon.png').then(() => 'loaded', () => 'blocked');"), "\"blocked\"");
+    EXPECT_EQ(in_page(view, "return await fetch('http://127.0.0.1:9/').then(() => 'loaded', () => 'blocked');"),
+              "\"blocked\"");
+    // An image from our origin loads; an inline script does not run.
+    EXPECT_EQ(in_page(view, R"(
+      const img = new Image();
+      const done = new Promise((r) => { img.onload = () => r('loaded'); img.onerror = () => r('error'); });
+      img.src = '/icon.png'; document.body.appendChild(img); return await done;)"),
+              "\"loaded\"");
+    EXPECT_EQ(in_page(view, R"(
+      window.inlineRan = false;
+      const s = document.createElement('script'); s.textContent = 'window.inlineRan = true;';
+      document.body.appendChild(s); return window.inlineRan;)"),
+              "false");
+    // Links to other pages never load in the window.
+    in_page(view, "location.href = 'data:text/html,<p>away</p>'; return 0;");
+    pump_for(500);
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
+    in_page(view, "const a = document.createElement('a'); a.href = 'https://example.com/'; a.target = '_blank';"
+                  "document.body.appendChild(a); a.click(); return 0;");
+    pump_for(500);
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
+    EXPECT_EQ(in_page(view, "return document.title;"), "\"Service Halvern\"");
+  });
+}
+
+}  // namespace
+}  // namespace halvern

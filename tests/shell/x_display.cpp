@@ -1,0 +1,143 @@
+#include "tests/shell/x_display.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+
+#include <cstring>
+#include <set>
+#include <thread>
+
+namespace halvern::testing {
+
+XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
+  // Windows come and go while they are looked at: a vanished one is simply not there.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
+XDisplay::~XDisplay() {
+  if (display_) XCloseDisplay(display_);
+}
+
+std::optional<Window> XDisplay::app_window() {
+  Window root = DefaultRootWindow(display_);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<Window> found;
+  if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    if (!XGetClassHint(display_, children[i], &hint)) continue;
+    const bool ours = hint.res_name && std::strcmp(hint.res_name, "service-halvern") == 0;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    char* name = nullptr;
+    if (ours && XFetchName(display_, children[i], &name) && name) {
+      if (std::strcmp(name, "Service Halvern") == 0) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool XDisplay::viewable(Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes)) return false;
+  return attributes.map_state == IsViewable;
+}
+
+bool XDisplay::wait_viewable(bool wanted, int ms) {
+  const gint64 deadline = g_get_monotonic_time() + gint64{ms} * 1000;
+  do {
+    auto window = app_window();
+    if ((window && viewable(*window)) == wanted) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (g_get_monotonic_time() < deadline);
+  return false;
+}
+
+XGeometry XDisplay::geometry(Window window) {
+  Window root = 0;
+  Window child = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth);
+  XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child);
+  return {x, y, width, height};
+}
+
+std::vector<std::string> XDisplay::net_wm_state(Window window) {
+  std::vector<std::string> states;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display_, "_NET_WM_STATE", False);
+  if (XGetWindowProperty(display_, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &remaining,
+                         &data) == Success && data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display_, atoms[i]);
+      states.emplace_back(name);
+      XFree(name);
+    }
+    XFree(data);
+  }
+  return states;
+}
+
+void XDisplay::request_close(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+bool XDisplay::painted(Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) return false;
+  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  std::set<unsigned long> colours;
+  for (int y = 0; y < attributes.height && colours.size() < 64; y += 3) {
+    for (int x = 0; x < attributes.width && colours.size() < 64; x += 3) colours.insert(XGetPixel(image, x, y));
+  }
+  XDestroyImage(image);
+  return colours.size() >= 64;
+}
+
+bool XDisplay::save_screenshot(const std::string& path) {
+  Window root = DefaultRootWindow(display_);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, root, &attributes);
+  XImage* image = XGetImage(display_, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, attributes.width, attributes.height);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      guchar* out = pixels + y * stride + x * 3;
+      out[0] = static_cast<guchar>((pixel & image->red_mask) >> 16);
+      out[1] = static_cast<guchar>((pixel & image->green_mask) >> 8);
+      out[2] = static_cast<guchar>(pixel & image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved;
+}
+
+}  // namespace halvern::testing
