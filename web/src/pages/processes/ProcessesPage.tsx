@@ -22,7 +22,13 @@ import { StatCard } from './StatCard';
 
 export function ProcessesPage() {
   const { t } = useTranslation();
-  const snapshot = useQuery({ queryKey: queryKeys.processes, queryFn: api.listProcesses, refetchInterval: 2000 });
+  // Every snapshot differs (CPU figures move), so deep-comparing thousands of rows buys nothing.
+  const snapshot = useQuery({
+    queryKey: queryKeys.processes,
+    queryFn: api.listProcesses,
+    refetchInterval: 2000,
+    structuralSharing: false,
+  });
   const [search, setSearch] = useState('');
   const deferredSearch = useDeferredValue(search);
   const [sort, setSort] = useState(initialSort);
