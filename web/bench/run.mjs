@@ -100,13 +100,9 @@ const server = await serve(join(web, 'dist-bench'));
 const browser = await launchBrowser();
 const page = browser.context.pages()[0] ?? (await browser.context.newPage());
 await page.setViewportSize({ width: 1440, height: 900 });
-const results = [];
-const report = (label, value) => {
-  results.push([label, value]);
-  console.log(`${label.padEnd(58)} ${value}`);
-};
+const report = (label, value) => console.log(`${label.padEnd(58)} ${value}`);
 
-// Load the page and wait for the 600 cards.
+// Load the page and wait until the services page shows its 600 services.
 await page.goto(server.url);
 const servicesReady = () =>
   document.querySelectorAll('article[data-unit]').length > 0 &&
