@@ -45,13 +45,20 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts"
 artifacts=$(cd "$artifacts" && pwd)
 
-xvfb_pid= bus_pid= driver_pid=
+xvfb_pid= bus_pid= driver_pid= runner_pid=
 cleanup() {
   trap '' INT TERM
+  [[ -n $runner_pid ]] && kill "$runner_pid" 2>/dev/null && wait "$runner_pid" 2>/dev/null
   # Application instances the driver or a scenario started and did not end.
-  if [[ -f $work/app.pids ]]; then
-    while read -r pid; do kill -KILL "$pid" 2>/dev/null; done <"$work/app.pids"
-  fi
+  # Only processes still running our executable (or the process the tier spawned), so a reused
+  # id is never hit.
+  local pid
+  for pid in $(cat "$work"/homes/*/app-*.pid 2>/dev/null); do
+    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$binary" ]] && kill -KILL "$pid" 2>/dev/null
+  done
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$work/hve2e-victim" ]] && kill -KILL "$pid" 2>/dev/null
+  done
   [[ -n $driver_pid ]] && kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null
   "$harness" stop "$work/systemd" 2>/dev/null
   [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
@@ -76,21 +83,21 @@ read -r -t 30 display <"$work/display" || die "Xvfb did not start"
 export DISPLAY=":$display"
 
 mkfifo "$work/bus"
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/session-bus.log" 2>&1 &
+dbus-daemon --config-file="$here/session-bus.conf" --nofork --print-address=3 3>"$work/bus" >"$work/session-bus.log" 2>&1 &
 bus_pid=$!
 read -r -t 30 session_bus <"$work/bus" || die "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=$session_bus
 
 system_bus=$("$harness" start "$work/systemd" --owner $$) || die "a real systemd did not boot"
 
-port=$(node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')
-WebKitWebDriver --port="$port" --host=127.0.0.1 >"$work/webdriver.log" 2>&1 &
-driver_pid=$!
-
 # No accessibility bus or desktop portal of the host leaks in; the driver's browser processes
 # (the application, through launch.sh) inherit these.
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 unset SPDLOG_LEVEL
+
+port=$(node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')
+WebKitWebDriver --port="$port" --host=127.0.0.1 >"$work/webdriver.log" 2>&1 &
+driver_pid=$!
 
 HALVERN_E2E_BINARY=$binary \
 HALVERN_E2E_LAUNCHER=$here/launch.sh \
@@ -102,4 +109,10 @@ HALVERN_E2E_JOURNAL_PATH=$("$harness" path "$work/systemd") \
 HALVERN_E2E_X_HELPER=$x_helper \
 HALVERN_E2E_WORK=$work \
 HALVERN_E2E_ARTIFACTS=$artifacts \
-  node "$here/run.mjs" "${scenarios[@]}"
+  node "$here/run.mjs" "${scenarios[@]}" &
+runner_pid=$!
+# In the background, so a signal reaches the trap at once rather than after node ends.
+wait "$runner_pid"
+status=$?
+runner_pid=
+exit "$status"

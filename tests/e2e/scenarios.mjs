@@ -324,6 +324,12 @@ export const scenarios = [
         await waitFor('the window to come back', () => xwindow.state() === 'viewable');
         assert.ok(alive(app.pid));
         assert.equal(await page.connectionText(), 'systemd connected');
+
+        // The tray's first entry brings it back too.
+        xwindow.close();
+        await waitFor('the window to hide again', () => xwindow.state() === 'hidden');
+        tray.click('Open Service Halvern');
+        await waitFor('the tray entry to show it', () => xwindow.state() === 'viewable');
       });
     },
   },
