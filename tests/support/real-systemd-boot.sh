@@ -3,14 +3,16 @@
 # copy-on-write root (an overlay whose lower layer is /): never on the machine's own root, which
 # it would change (at boot systemd empties /tmp, creates users, writes sysctls).
 #
-#   real-systemd-boot.sh STATE_DIR
+#   real-systemd-boot.sh STATE_DIR [--remove-state]
 #
 # Runs in the foreground until its standard input reaches its end, or it gets SIGTERM or SIGINT;
 # then it stops that systemd ("systemctl exit", SIGKILL as the fallback) and removes the cgroups it
 # made. An owner keeps the write end of a pipe on its standard input, so the systemd goes down
 # also when the owner dies without cleaning up.
 #
-# STATE_DIR must exist and be empty; the caller removes it afterwards. Files written there:
+# STATE_DIR must exist and be empty. With --remove-state the script removes it once systemd is
+# down after a successful boot (so nothing is left when the owner died); otherwise, and after a
+# failed boot (whose log the caller reads), the caller removes it. Files written there:
 #   pid      systemd's process id, as seen from outside
 #   address  its system bus: a socket that lives in STATE_DIR/bus (bound onto its /run/dbus), so
 #            any local user may reach it, not only root through /proc/<pid>/root
@@ -19,6 +21,7 @@
 #            the same path inside the namespaces as outside: for unit files that a program outside
 #            reads itself by the path systemd reports
 #   ready    written once the manager answers on that bus (holds the address)
+#   cgroups  the cgroups made for this boot, one per hierarchy (removed when it stops)
 #   failed   why booting failed, when it did (the script then exits with status 1)
 #   boot.log this script's and systemd's own output
 set -uo pipefail
@@ -133,8 +136,10 @@ if [[ ${1:-} == --inside ]]; then
 fi
 
 # --- outside: boot, watch, stop ----------------------------------------------------------------
-state=${1:?usage: real-systemd-boot.sh STATE_DIR}
+state=${1:?usage: real-systemd-boot.sh STATE_DIR [--remove-state]}
 state=$(cd "$state" && pwd) || exit 1
+remove_state=
+[[ ${2:-} == --remove-state ]] && remove_state=1
 exec 3>>"$state/boot.log"
 exec 2>&3
 exec 4<&0
@@ -159,6 +164,7 @@ cgroup_name=halvern-systemd-$$
 cgroup_dirs=()
 while read -r name mount path; do cgroup_dirs+=("$mount${path%/}/$cgroup_name"); done <<<"$cgroups"
 mkdir -p "${cgroup_dirs[@]}"
+printf '%s\n' "${cgroup_dirs[@]}" >"$state/cgroups"
 # A new cpuset cgroup takes no process before it has CPUs and memory nodes.
 for dir in "${cgroup_dirs[@]}"; do
   for file in cpuset.cpus cpuset.mems; do
@@ -185,7 +191,13 @@ stop() {
   remove_cgroup_tree "${cgroup_dirs[@]}"
   rm -f "$state/ready"
 }
-trap 'stop; exit 0' TERM INT
+# After a successful boot: stop, then leave nothing behind when asked to.
+finish() {
+  stop
+  [[ -n $remove_state ]] && rm -rf "$state"
+  exit 0
+}
+trap finish TERM INT
 
 # The child joins its own cgroups first, so the cgroup namespace is rooted there.
 (
@@ -249,5 +261,4 @@ while kill -0 "$lifeline" 2>/dev/null && kill -0 "$child" 2>/dev/null; do
   wait -n "$lifeline" "$child" 2>/dev/null
 done
 kill "$lifeline" 2>/dev/null
-stop
-exit 0
+finish

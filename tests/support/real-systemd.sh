@@ -45,7 +45,7 @@ start() {
     setsid sleep infinity >"$state/lifeline" </dev/null 2>/dev/null &
   fi
   echo $! >"$state/keeper.pid"
-  setsid "$boot" "$state" <"$state/lifeline" >/dev/null 2>&1 &
+  setsid "$boot" "$state" --remove-state <"$state/lifeline" >/dev/null 2>&1 &
   echo $! >"$state/script.pid"
 
   local deadline=$((SECONDS + READY_LIMIT_S))

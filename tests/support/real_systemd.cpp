@@ -64,6 +64,23 @@ bool reap_within(pid_t child, std::chrono::steady_clock::duration limit) {
   }
 }
 
+// Whether the manager answers a property read on the bus at `address`.
+bool manager_answers(const std::string& address) {
+  ErrorSlot error;
+  GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, error.out()));
+  if (!connection) return false;
+  VariantPtr reply(g_dbus_connection_call_sync(
+      connection.get(), "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "org.freedesktop.DBus.Properties",
+      "Get", g_variant_new("(ss)", "org.freedesktop.systemd1.Manager", "Version"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 5'000, nullptr, error.out()));
+  g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+  return reply != nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string> RealSystemd::unavailable_reason() {
@@ -91,14 +108,16 @@ Result<std::unique_ptr<RealSystemd>> RealSystemd::start() {
   systemd->lifeline_ = lifeline[1];
 
   // The script reads the pipe until its end: only this process holds the write end, so the
-  // systemd goes down when we close it or die. Its own output goes to the boot log.
+  // systemd goes down (and the state directory goes) when we close it or die. Its own output
+  // goes to the boot log.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, lifeline[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   const std::string script = boot_script().string();
-  std::vector<char*> argv{const_cast<char*>(script.c_str()), systemd->state_dir_.data(), nullptr};
+  std::string remove_state = "--remove-state";
+  std::vector<char*> argv{const_cast<char*>(script.c_str()), systemd->state_dir_.data(), remove_state.data(), nullptr};
   const int spawned = posix_spawn(&systemd->script_, script.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(lifeline[0]);
@@ -199,6 +218,19 @@ Status RealSystemd::reload() const {
   auto done = systemctl({"daemon-reload"});
   if (!done) return done.error();
   if (done->exit_status != 0) return CoreError::io("daemon-reload failed: " + done->err);
+  return {};
+}
+
+Status RealSystemd::restart_bus() const {
+  auto restarted = systemctl({"restart", "dbus.service"});
+  if (!restarted) return restarted.error();
+  if (restarted->exit_status != 0) return CoreError::io("restarting dbus.service failed: " + restarted->err);
+  // systemd joins the new bus on its own, a moment after the daemon is up.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!manager_answers(address_)) {
+    if (std::chrono::steady_clock::now() >= deadline) return CoreError::io("the manager did not return to the bus");
+    std::this_thread::sleep_for(50ms);
+  }
   return {};
 }
 

@@ -72,6 +72,10 @@ class RealSystemd {
   // daemon-reload, waited for.
   Status reload() const;
 
+  // Restarts its bus daemon, which drops every connection (as when the system bus goes away),
+  // and waits until the manager answers on the new one.
+  Status restart_bus() const;
+
   // Runs a program inside its PID and mount namespaces (through nsenter) and waits for it.
   Result<Output> run(const std::vector<std::string>& argv) const;
   Result<Output> systemctl(const std::vector<std::string>& args) const;

@@ -56,6 +56,8 @@ pid=$("$cli" pid "$scratch/b")
 kill "$owner_pid"
 owner_pid=
 check "it goes down when its owner dies" gone_within 40 "$pid"
+state_gone() { local deadline=$((SECONDS + 10)); while [[ -e $1 ]]; do ((SECONDS < deadline)) || return 1; sleep 0.1; done; }
+check "and leaves no state directory behind" state_gone "$scratch/b"
 
 # run: the command's status, and nothing left behind
 "$cli" run -- sh -c 'busctl --address="$DBUS_SYSTEM_BUS_ADDRESS" status >/dev/null && test -d "$REAL_SYSTEMD_STATE" && exit 7'

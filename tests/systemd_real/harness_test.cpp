@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/glib_ptr.hpp"
 #include "tests/support/real_systemd.hpp"
@@ -142,20 +143,16 @@ TEST_F(RealSystemdHarness, StopEndsTheNamespaceAndRemovesItsState) {
   const fs::path state = fs::path(socket).parent_path().parent_path();
   ASSERT_TRUE(fs::exists(socket));
 
+  std::vector<std::string> cgroups;
+  std::ifstream listed(state / "cgroups");
+  for (std::string line; std::getline(listed, line);) cgroups.push_back(line);
+  ASSERT_FALSE(cgroups.empty());
+  for (const auto& cgroup : cgroups) EXPECT_TRUE(fs::is_directory(cgroup)) << cgroup;
+
   systemd.stop();
   EXPECT_EQ(kill(pid, 0), -1);
   EXPECT_FALSE(fs::exists(state));
-  // Its cgroups went with it.
-  for (const auto& hierarchy : fs::directory_iterator("/sys/fs/cgroup")) {
-    if (!hierarchy.is_directory()) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(hierarchy.path(), fs::directory_options::skip_permission_denied)) {
-      if (!entry.is_directory()) continue;
-      const fs::path procs = entry.path() / "cgroup.procs";
-      std::ifstream in(procs);
-      std::string line;
-      while (std::getline(in, line)) EXPECT_NE(line, std::to_string(pid)) << entry.path();
-    }
-  }
+  for (const auto& cgroup : cgroups) EXPECT_FALSE(fs::exists(cgroup)) << cgroup;
   systemd.stop();  // twice is harmless
 }
 

@@ -10,7 +10,9 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/runtime.hpp"
@@ -129,6 +131,22 @@ class RealSystemdTest : public ::testing::Test {
     return systemd_->unit_property(unit, name);
   }
 
+  // The first and second column of each line of a systemctl table.
+  static std::vector<std::pair<std::string, std::string>> systemctl_table(const std::vector<std::string>& args) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto shown = systemd_->systemctl(args);
+    EXPECT_TRUE(shown.ok() && shown->exit_status == 0);
+    if (!shown) return rows;
+    std::istringstream lines(shown->out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string first, second;
+      if (fields >> first >> second) rows.emplace_back(first, second);
+    }
+    return rows;
+  }
+
   static const Json* find_service(const Json& list, std::string_view name) {
     for (const auto& service : list) {
       if (service["name"] == name) return &service;
@@ -180,12 +198,21 @@ TEST_F(RealSystemdTest, ListingHoldsTestUnitsUnloadedFilesAndRealServicesButNoTe
   }
   EXPECT_EQ(find_service(list, kTemplate), nullptr);
 
-  // The machine's own services are there too, as this systemd reports them.
+  // The machine's own services are there too, as this systemd reports them: every loaded
+  // service and every unit file that is neither a template nor an alias.
   const Json* dbus = find_service(list, "dbus.service");
   ASSERT_NE(dbus, nullptr);
   EXPECT_EQ((*dbus)["activeState"], "active");
   EXPECT_EQ((*dbus)["description"], property("dbus.service", "Description"));
-  EXPECT_GT(list.size(), 50u);
+  for (const auto& [name, load] : systemctl_table({"list-units", "--all", "--type=service", "--plain", "--no-legend", "--full"})) {
+    if (load == "loaded") {
+      EXPECT_NE(find_service(list, name), nullptr) << name;
+    }
+  }
+  for (const auto& [name, state] : systemctl_table({"list-unit-files", "--type=service", "--no-legend", "--full"})) {
+    if (name.ends_with("@.service") || state == "alias") continue;
+    EXPECT_NE(find_service(list, name), nullptr) << name << " " << state;
+  }
   ASSERT_TRUE(act(kSleeper, UnitAction::Stop).ok());
 }
 
@@ -313,26 +340,25 @@ TEST_F(RealSystemdTest, LogsAreTheUnitsRealJournalLines) {
                                    G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT));
 }
 
-TEST_F(RealSystemdTest, WatcherTellsOfAStartAndEndsWithItsConnection) {
+TEST_F(RealSystemdTest, WatcherTellsOfAStartAndEndsWhenTheBusGoesAway) {
   struct Shared {
     std::atomic<int> changes{0};
-    std::promise<std::shared_ptr<GDBusConnection>> connected;
+    std::promise<bool> connected;
+    std::promise<Status> finished;
   };
   auto shared = std::make_shared<Shared>();
-  std::promise<Status> finished;
-  auto ended = finished.get_future();
-  runtime_->spawn([shared, &finished] {
+  auto connected = shared->connected.get_future();
+  auto ended = shared->finished.get_future();
+  runtime_->spawn([shared] {
     auto client = connect_systemd();
+    shared->connected.set_value(client.ok());
     if (!client) {
-      shared->connected.set_value(nullptr);
-      finished.set_value(client.error());
+      shared->finished.set_value(client.error());
       return;
     }
-    shared->connected.set_value(client->connection);
-    finished.set_value(watch_systemd_changes(client->connection.get(), [shared] { ++shared->changes; }));
+    shared->finished.set_value(watch_systemd_changes(client->connection.get(), [shared] { ++shared->changes; }));
   });
-  const auto connection = shared->connected.get_future().get();
-  ASSERT_NE(connection, nullptr);
+  ASSERT_TRUE(connected.get());
 
   // Let the subscription settle and any earlier burst pass before counting.
   g_usleep(1'500'000);
@@ -342,7 +368,9 @@ TEST_F(RealSystemdTest, WatcherTellsOfAStartAndEndsWithItsConnection) {
   while (shared->changes == before && g_get_monotonic_time() < deadline) g_usleep(20'000);
   EXPECT_GT(shared->changes, before);
 
-  g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+  // The bus daemon goes away and takes the connection with it: the stream ends, no error.
+  const Status restarted = systemd_->restart_bus();
+  ASSERT_TRUE(restarted.ok()) << restarted.error().text;
   ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   const Status result = ended.get();
   EXPECT_TRUE(result.ok()) << error_message(result.error());
