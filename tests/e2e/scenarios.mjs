@@ -54,6 +54,13 @@ export const scenarios = [
         assert.equal(broken.group, 'group-system');
         assert.equal(broken.description, descriptionOf('hve2e-broken.service'));
 
+        // The machine's own unit files are listed too, with systemd's description.
+        await page.search('systemd-journald.service');
+        await page.card('systemd-journald.service');
+        const journald = await page.cardInfo('systemd-journald.service');
+        assert.equal(journald.group, 'group-system');
+        assert.equal(journald.description, systemd.property('systemd-journald.service', 'Description'));
+
         // A fuzzy query over a description word.
         await page.search('srvlt bx');
         await waitFor('the servlet unit', async () => (await page.visibleUnits()).includes('tomcat-hve2e.service'));
@@ -88,6 +95,15 @@ export const scenarios = [
           const info = await page.cardInfo(unit);
           return !info.switchOn && info.text.includes('Detenido');
         });
+
+        // A change made outside the program reaches the card by itself.
+        systemd.systemctl('start', unit);
+        await waitFor('the card to follow a start from outside', async () => {
+          const info = await page.cardInfo(unit);
+          return info.switchOn && info.text.includes('En ejecución');
+        });
+        systemd.systemctl('stop', unit);
+        await waitFor('the card to follow a stop from outside', async () => !(await page.cardInfo(unit)).switchOn);
       });
     },
   },
