@@ -10,9 +10,13 @@ export class WebDriverError extends Error {
   }
 }
 
+// No driver command of these scenarios takes this long; a hung driver fails the scenario.
+const COMMAND_LIMIT_MS = 120000;
+
 async function call(base, method, path, body) {
   const response = await fetch(`${base}${path}`, {
     method,
+    signal: AbortSignal.timeout(COMMAND_LIMIT_MS),
     headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
