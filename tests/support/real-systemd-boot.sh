@@ -98,9 +98,14 @@ inside() {
   : >"$scratch/console"
   mount --bind "$scratch/console" "$new/dev/console"
   mount --rbind /sys "$new/sys"
-  # An empty cgroup directory: systemd mounts the hierarchies itself, and inside its cgroup
-  # namespace they are rooted at the cgroups made for this boot, not at the machine's.
-  mount -t tmpfs -o mode=0755 halvern-cgroup "$new/sys/fs/cgroup"
+  # Inside its cgroup namespace a fresh mount is rooted at the cgroup made for this boot, not at
+  # the machine's root. Where the machine has the unified hierarchy alone, that is the one mount;
+  # otherwise an empty directory, in which systemd mounts the hierarchies itself.
+  if [[ -f $CGROUP_ROOT/cgroup.controllers ]]; then
+    mount -t cgroup2 cgroup2 "$new/sys/fs/cgroup"
+  else
+    mount -t tmpfs -o mode=0755 halvern-cgroup "$new/sys/fs/cgroup"
+  fi
   mount -t proc proc "$new/proc"
   mount -t tmpfs -o mode=0755 halvern-run "$new/run"
   mount -t tmpfs -o mode=1777 halvern-tmp "$new/tmp"
