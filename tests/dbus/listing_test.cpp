@@ -178,6 +178,7 @@ TEST_F(Listing, AFailureEndsTheCommandWithoutWaitingForTheOtherCall) {
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(error_message(listed.error()), "No se encontró la unidad «nothing»");
   // The abandoned call's late reply is dropped harmlessly.
+  ASSERT_TRUE(fake.wait_for_call("ListUnitFilesByPatterns"));
   fake.reply_to(held->get(), files_reply({}));
   while (g_main_context_iteration(scope.context(), FALSE)) {
   }

@@ -199,6 +199,8 @@ TEST(WatcherSetUp, AClosedConnectionIsAnError) {
   const auto connection = connect_to(bus.address());
   ASSERT_TRUE(connection);
   g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+  // GDBus marks the connection closed from its worker thread, a moment after the close returns.
+  for (int i = 0; i < 500 && !g_dbus_connection_is_closed(connection.get()); ++i) std::this_thread::sleep_for(10ms);
   bool called = false;
   const Status status = watch_systemd_changes(connection.get(), [&] { called = true; });
   ASSERT_FALSE(status.ok());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/systemd/bus.hpp"
@@ -115,7 +116,12 @@ void FakeSystemdManager::handle(GDBusMessage* message) {
     std::lock_guard lock(mutex_);
     if (auto found = scripts_.find(call.member); found != scripts_.end()) script = found->second;
   }
-  ReceivedCall record = copy_of(call);
+  const std::string member = call.member;
+  {
+    // Recorded before the script answers, so a client that has its reply finds its call here.
+    std::lock_guard lock(mutex_);
+    calls_.push_back(copy_of(call));
+  }
   Exchange exchange(*this, message, std::move(call));
   if (script) {
     script(exchange);
@@ -124,7 +130,7 @@ void FakeSystemdManager::handle(GDBusMessage* message) {
   }
   {
     std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(record));
+    handled_.push_back(member);
   }
   changed_.notify_all();
 }
@@ -146,7 +152,7 @@ void FakeSystemdManager::error_to(GDBusMessage* call, const std::string& name,
 void FakeSystemdManager::send(GDBusMessage* message) const {
   ErrorSlot error;
   if (!g_dbus_connection_send_message(connection_.get(), message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, error.out())) {
-    ADD_FAILURE() << "the fake manager cannot send: " << error.get()->message;
+    ADD_FAILURE() << "the fake manager cannot send: " << (error ? error.get()->message : "invalid message");
   }
 }
 
@@ -173,18 +179,14 @@ std::vector<std::string> FakeSystemdManager::members() const {
 
 bool FakeSystemdManager::wait_for_call(const std::string& member) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-    for (const ReceivedCall& call : calls_) {
-      if (call.member == member) return true;
-    }
-    return false;
-  });
+  return changed_.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return std::find(handled_.begin(), handled_.end(), member) != handled_.end(); });
 }
 
 void FakeSystemdManager::emit(const char* path, const char* interface, const char* member, GVariant* arguments) const {
   ErrorSlot error;
   if (!g_dbus_connection_emit_signal(connection_.get(), nullptr, path, interface, member, arguments, error.out())) {
-    ADD_FAILURE() << "the fake manager cannot emit " << member << ": " << error.get()->message;
+    ADD_FAILURE() << "the fake manager cannot emit " << member << ": " << (error ? error.get()->message : "invalid call");
   }
 }
 

@@ -97,6 +97,7 @@ class FakeSystemdManager {
   bool ready_ = false;
   std::map<std::string, Script> scripts_;
   std::vector<ReceivedCall> calls_;
+  std::vector<std::string> handled_;  // members whose script has run
 };
 
 }  // namespace halvern::testing
