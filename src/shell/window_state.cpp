@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -68,9 +68,13 @@ Json write_geometry(const WindowGeometry& g) {
 }
 
 Json read_json_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) return Json();
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  char buffer[65536];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, count);
+  std::fclose(in);
   Json parsed = Json::parse(text, nullptr, false);
   return parsed.is_discarded() ? Json() : parsed;
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <set>
 
 #include "src/shell/embedded_files.hpp"
@@ -18,8 +18,14 @@ namespace fs = std::filesystem;
 fs::path dist_dir() { return fs::path(std::getenv("HALVERN_SOURCE_DIR")) / "web" / "dist"; }
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    std::fclose(file);
+  }
+  return text;
 }
 
 TEST(EmbeddedPage, EveryFileOfDistIsServedByteForByteUnderItsPath) {
