@@ -53,7 +53,7 @@ cleanup() {
   # Only processes still running our executable (or the process the tier spawned), so a reused
   # id is never hit.
   local pid
-  for pid in $(cat "$work"/homes/*/app-*.pid 2>/dev/null); do
+  for pid in $(cat "$work"/homes/*/{app,direct}-*.pid 2>/dev/null); do
     [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$binary" ]] && kill -KILL "$pid" 2>/dev/null
   done
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do

@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { Page, replaceText } from './lib/page.mjs';
-import { alive, App, freshHome, readConfig, runDirect, sleep, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
+import { alive, App, freshHome, readConfig, runDirect, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
 import { BROKEN_LINE, descriptionOf, RELEASE_FILE, units } from './units.mjs';
 
 // Starts the application in `home`, waits for its page, runs `body`, takes the end screenshot and
@@ -347,6 +347,21 @@ export const scenarios = [
         tray.click('Open Service Halvern');
         await waitFor('the tray entry to show it', () => xwindow.state() === 'viewable');
       });
+    },
+  },
+
+  {
+    // Started as a desktop starts it, without WebDriver: the tray's last entry ends it with 0.
+    name: 'tray-quit',
+    async run(ctx) {
+      const home = freshHome(ctx.name);
+      const { exit } = startDirect(home, { timeout: 90000 });
+      await waitFor('the window', () => xwindow.state() === 'viewable', { timeout: 60000 });
+      await waitFor('the tray menu', () => tray.labels().includes('Salir'), { timeout: 30000 });
+      tray.click('Salir');
+      const { code, signal, stderr } = await exit;
+      assert.deepEqual({ code, signal }, { code: 0, signal: null }, stderr);
+      assert.equal(xwindow.state(), 'absent');
     },
   },
 

@@ -156,7 +156,6 @@ export function appEnvironment(home, { systemBus = tier.systemBus } = {}) {
     XDG_CACHE_HOME: path.join(home, '.cache'),
     DBUS_SYSTEM_BUS_ADDRESS: systemBus,
     PATH: `${tier.journalPath}:${process.env.PATH}`,
-    SERVICE_HALVERN_AUTOMATION: '1',
   };
 }
 
@@ -178,6 +177,7 @@ export class App {
     const envFile = path.join(home, `app-${launches + 1}.env`);
     const variables = {
       ...appEnvironment(home, options),
+      SERVICE_HALVERN_AUTOMATION: '1',
       HALVERN_E2E_BINARY: tier.binary,
       HALVERN_E2E_APP_LOG: logFile,
       HALVERN_E2E_PIDS: pidFile,
@@ -237,24 +237,32 @@ export class App {
   }
 }
 
-// Runs the executable directly (a second launch), resolving with its exit status.
-export function runDirect(home, args = [], timeout = 30000) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(tier.binary, args, {
-      env: { ...process.env, ...appEnvironment(home) },
-      stdio: ['ignore', 'ignore', 'pipe'],
-    });
-    let stderr = '';
-    child.stderr.on('data', (chunk) => (stderr += chunk));
+// Starts the executable directly, as a desktop would (no WebDriver). `exit` resolves with its
+// exit status, or rejects after `timeout` ms, when the process is killed.
+export function startDirect(home, { args = [], timeout = 30000 } = {}) {
+  const child = spawn(tier.binary, args, {
+    env: { ...process.env, ...appEnvironment(home) },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  fs.writeFileSync(path.join(home, `direct-${child.pid}.pid`), String(child.pid));
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const exit = new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
-      reject(new Error(`second launch did not exit within ${timeout} ms; stderr: ${stderr}`));
+      reject(new Error(`the program did not exit within ${timeout} ms; stderr: ${stderr}`));
     }, timeout);
     child.on('exit', (code, signal) => {
       clearTimeout(timer);
       resolve({ code, signal, stderr });
     });
   });
+  return { child, exit };
+}
+
+// A second launch: runs the executable directly and resolves with its exit status.
+export function runDirect(home, options) {
+  return startDirect(home, options).exit;
 }
 
 export { sleep, waitFor };
