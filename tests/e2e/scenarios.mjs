@@ -182,7 +182,7 @@ export const scenarios = [
       await withApp(ctx, home, async (app, page) => {
         await page.nav('Stacks');
         await page.click('main button', 'Nuevo stack');
-        const dialog = await page.dialog();
+        await page.dialog();
         const name = await app.session.waitFind('[role=dialog] input:not([type=search])');
         await name.type('Pila e2e');
         const search = await app.session.find('[role=dialog] input[type=search]');
@@ -195,7 +195,6 @@ export const scenarios = [
         assert.deepEqual(order.map((t) => t.replace(/^\d+/, '')), ['Apache Tomcat', 'Apache Kafka', 'PM2']);
         await page.click('[role=dialog] button', 'Guardar');
         await waitFor('the editor to close', async () => !(await app.session.execute(`return document.querySelector('[role=dialog]') !== null`)));
-        assert.ok(dialog);
 
         const card = await app.session.waitFind('article[data-stack="pila-e2e"]');
         await waitFor('config.json to hold the stack', () => readConfig(home)?.stacks?.length === 1);

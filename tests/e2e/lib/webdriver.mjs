@@ -94,9 +94,6 @@ export class Element {
   type(text) {
     return this.session.cmd('POST', `${this.path}/value`, { text });
   }
-  clear() {
-    return this.session.cmd('POST', `${this.path}/clear`, {});
-  }
   // The text content: the driver's rendered text leaves out text cut off with an ellipsis.
   text() {
     return this.session.execute('return arguments[0].textContent', this);
@@ -104,14 +101,8 @@ export class Element {
   attribute(name) {
     return this.session.cmd('GET', `${this.path}/attribute/${encodeURIComponent(name)}`);
   }
-  property(name) {
-    return this.session.cmd('GET', `${this.path}/property/${encodeURIComponent(name)}`);
-  }
   displayed() {
     return this.session.cmd('GET', `${this.path}/displayed`);
-  }
-  enabled() {
-    return this.session.cmd('GET', `${this.path}/enabled`);
   }
   async find(css) {
     return this.session.wrap(await this.session.cmd('POST', `${this.path}/element`, { using: 'css selector', value: css }));
@@ -152,16 +143,12 @@ export class Session {
     return this.wrap(await this.cmd('POST', '/elements', { using: 'css selector', value: css }));
   }
 
-  async findXPath(xpath) {
-    return this.wrap(await this.cmd('POST', '/element', { using: 'xpath', value: xpath }));
-  }
-
   // Runs a function body in the page; elements in `args` are passed as DOM nodes.
   async execute(script, ...args) {
     return this.wrap(await this.cmd('POST', '/execute/sync', { script, args }));
   }
 
-  // Waits until `css` matches an element for which `accept` (given the element) holds.
+  // Waits until `css` matches an element (a displayed one, unless `visible` is false).
   async waitFind(css, { timeout = 15000, visible = true } = {}) {
     return waitFor(`element ${css}`, async () => {
       const found = await this.findAll(css);
@@ -169,19 +156,6 @@ export class Session {
         if (!visible || (await element.displayed())) return element;
       }
       return null;
-    }, { timeout });
-  }
-
-  // The first element matching `css` whose text content contains `text`.
-  async waitText(css, text, { timeout = 15000 } = {}) {
-    return waitFor(`${css} containing "${text}"`, async () => {
-      const element = await this.execute(
-        `const [css, text] = arguments;
-         return [...document.querySelectorAll(css)].find((e) => e.textContent.includes(text)) ?? null;`,
-        css,
-        text,
-      );
-      return element ?? null;
     }, { timeout });
   }
 
