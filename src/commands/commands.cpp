@@ -51,19 +51,6 @@ std::optional<std::tuple<T...>> read_args(CommandCall& call, const Arg<T>&... ar
   return std::nullopt;
 }
 
-// Lets the stack runner reach the registered state and the page.
-class StateStackHost final : public StackHost {
- public:
-  StateStackHost(Application& app, AppState& state) : app_(app), state_(state) {}
-  std::optional<Stack> find_stack(std::string_view id) override { return state_.find_stack(id); }
-  const std::optional<SystemdClient>& systemd_client() override { return state_.systemd_client; }
-  void emit_event(std::string_view name, const Json& payload) override { app_.emit_event(name, payload); }
-
- private:
-  Application& app_;
-  AppState& state_;
-};
-
 }  // namespace
 
 void list_services(Application& app, CommandCall& call) {
@@ -124,8 +111,7 @@ void run_stack(Application& app, CommandCall& call) {
   auto args = read_args(call, string_arg("id"), action_arg());
   if (!args) return;
   const auto& [id, action] = *args;
-  StateStackHost host(app, *state);
-  answer(call, halvern::run_stack(host, id, action));
+  answer(call, halvern::run_stack(app, id, action));
 }
 
 void get_config(Application& app, CommandCall& call) {
