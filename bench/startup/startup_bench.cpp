@@ -292,6 +292,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display: run through bench/startup/run.sh\n");
     return 1;
   }
+  // A desktop session already runs its accessibility bus and desktop portal; the private test
+  // session starts them on first use, which is not the program's start-up.
+  (void)std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
+                    "--method org.a11y.Bus.GetAddress >/dev/null 2>&1");
+  (void)std::system("gdbus call --session --dest org.freedesktop.portal.Desktop --object-path "
+                    "/org/freedesktop/portal/desktop --method org.freedesktop.portal.Settings.Read "
+                    "org.freedesktop.appearance color-scheme >/dev/null 2>&1");
   char pattern[] = "/tmp/halvern-bench-XXXXXX";
   const fs::path home = mkdtemp(pattern);
 

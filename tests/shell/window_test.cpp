@@ -274,5 +274,14 @@ TEST_F(WindowTest, ThePageStaysOnItsOriginAndThePolicyHolds) {
   });
 }
 
+TEST_F(WindowTest, PageStorageSurvivesARestart) {
+  run_scenario(nullptr, [](Application&, WebKitWebView* view) {
+    EXPECT_EQ(in_page(view, "localStorage.setItem('suggestion-dismissed', '1'); return 0;"), "0");
+  });
+  run_scenario(nullptr, [](Application&, WebKitWebView* view) {
+    EXPECT_EQ(in_page(view, "return localStorage.getItem('suggestion-dismissed');"), "\"1\"");
+  });
+}
+
 }  // namespace
 }  // namespace halvern
