@@ -66,10 +66,12 @@ std::variant<PageCall, std::string> parse_page_call(std::string_view message) {
 }
 
 std::string answer_envelope(const CommandAnswer& answer) {
-  Json envelope = Json::object();
-  envelope["ok"] = answer.ok;
-  envelope[answer.ok ? "value" : "error"] = answer.value;
-  return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written around the value's own text: a process list is large, and copying its tree into an
+  // envelope object costs more than the answer itself.
+  std::string text = answer.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.insert(0, answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)");
+  text.push_back('}');
+  return text;
 }
 
 std::string event_script(std::string_view name, const Json& payload) {
