@@ -62,8 +62,12 @@ std::string describe_float(double value) {
       text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
     } else {
       text += digits.substr(0, 1);
-      if (length > 1) text += "." + digits.substr(1);
-      text += "e" + std::to_string(point - 1);
+      if (length > 1) {
+        text += '.';  // appended apart: GCC 12 at -O3 warns falsely on "." + text (-Wrestrict)
+        text += digits.substr(1);
+      }
+      text += 'e';
+      text += std::to_string(point - 1);
     }
   }
   return "floating point `" + text + "`";

@@ -62,7 +62,8 @@ const GDBusInterfaceVTable kVTable = {handle_method_call, nullptr, nullptr, {}};
 std::string single_instance_bus_name(const std::string& identifier) { return identifier + ".SingleInstance"; }
 
 std::string single_instance_object_path(const std::string& identifier) {
-  std::string path = "/" + single_instance_bus_name(identifier);
+  std::string path = "/";
+  path += single_instance_bus_name(identifier);
   std::replace(path.begin(), path.end(), '.', '/');
   std::replace(path.begin(), path.end(), '-', '_');
   return path;

@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (const auto& entry : fs::recursive_directory_iterator(source)) {
     if (entry.is_regular_file()) {
-      paths.push_back("/" + entry.path().lexically_relative(source).generic_string());
+      // Appended rather than "/" + text: GCC 12 at -O3 warns falsely on that form (-Wrestrict).
+      std::string path = "/";
+      path += entry.path().lexically_relative(source).generic_string();
+      paths.push_back(std::move(path));
     }
   }
   std::sort(paths.begin(), paths.end());
