@@ -357,7 +357,7 @@ export const scenarios = [
       const { exit } = startDirect(home, { timeout: 90000 });
       await waitFor('the window', () => xwindow.state() === 'viewable', { timeout: 60000 });
       await waitFor('the tray menu', () => tray.labels().includes('Salir'), { timeout: 30000 });
-      tray.click('Salir');
+      tray.click('Salir', { ends: true });
       const { code, signal, stderr } = await exit;
       assert.deepEqual({ code, signal }, { code: 0, signal: null }, stderr);
       assert.equal(xwindow.state(), 'absent');

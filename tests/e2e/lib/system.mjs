@@ -98,10 +98,15 @@ export const tray = {
   labels() {
     return this.items().map((item) => item.label).filter((label) => label !== '');
   },
-  click(label) {
+  // `ends` marks an entry that ends the program: it may leave the bus before it answers the click.
+  click(label, { ends = false } = {}) {
     const item = this.items().find((i) => i.label === label);
     if (!item) throw new Error(`no tray item "${label}" in ${JSON.stringify(this.labels())}`);
-    busctl('call', trayOwner, trayMenu, 'com.canonical.dbusmenu', 'Event', 'isvu', '--', String(item.id), 'clicked', 's', '', '0');
+    try {
+      busctl('call', trayOwner, trayMenu, 'com.canonical.dbusmenu', 'Event', 'isvu', '--', String(item.id), 'clicked', 's', '', '0');
+    } catch (error) {
+      if (!ends || !/disconnected from message bus without replying/.test(String(error))) throw error;
+    }
   },
 };
 
