@@ -6,9 +6,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build-web.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVERN_BUILD_TESTS=OFF
 cmake --build "$root/build/release"
-binary="$root/build/release/src/service-halvern"
-if [[ ! -x "$binary" ]]; then
-  echo "The application is not built yet: only the core library exists so far."
-  exit 1
-fi
-exec "$binary" "$@"
+exec "$root/build/release/src/service-halvern" "$@"
