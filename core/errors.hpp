@@ -58,6 +58,10 @@ Json error_to_json(const CoreError& error);
 // The system's text for an error number followed by " (os error N)".
 std::string os_error_text(int error_number);
 
+// An io error for a failed child start, read or wait: the errno the GLib error stands for, with
+// the system's text, or the GLib text when it stands for none.
+CoreError io_error_from_gerror(const GError* error);
+
 // Failed method calls, subscriptions and connections of GDBus.
 CoreError map_dbus_error(const GError* error);
 // Failures of the standard D-Bus error set (org.freedesktop.DBus.Error.*), such as property reads.

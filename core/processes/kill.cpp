@@ -14,47 +14,6 @@
 namespace halvern {
 namespace {
 
-std::optional<int> spawn_errno(int code) {
-  switch (code) {
-    case G_SPAWN_ERROR_NOENT: return ENOENT;
-    case G_SPAWN_ERROR_ACCES: return EACCES;
-    case G_SPAWN_ERROR_PERM: return EPERM;
-    case G_SPAWN_ERROR_NOMEM: return ENOMEM;
-    case G_SPAWN_ERROR_TOO_BIG: return E2BIG;
-    case G_SPAWN_ERROR_NOEXEC: return ENOEXEC;
-    case G_SPAWN_ERROR_NAMETOOLONG: return ENAMETOOLONG;
-    case G_SPAWN_ERROR_NOTDIR: return ENOTDIR;
-    case G_SPAWN_ERROR_LOOP: return ELOOP;
-    case G_SPAWN_ERROR_TXTBUSY: return ETXTBSY;
-    case G_SPAWN_ERROR_IO: return EIO;
-    case G_SPAWN_ERROR_NFILE: return ENFILE;
-    case G_SPAWN_ERROR_MFILE: return EMFILE;
-    case G_SPAWN_ERROR_INVAL: return EINVAL;
-    case G_SPAWN_ERROR_ISDIR: return EISDIR;
-    case G_SPAWN_ERROR_LIBBAD: return ELIBBAD;
-    default: return std::nullopt;
-  }
-}
-
-std::optional<int> io_errno(int code) {
-  switch (code) {
-    case G_IO_ERROR_NOT_FOUND: return ENOENT;
-    case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
-    case G_IO_ERROR_EXISTS: return EEXIST;
-    case G_IO_ERROR_IS_DIRECTORY: return EISDIR;
-    case G_IO_ERROR_NOT_DIRECTORY: return ENOTDIR;
-    case G_IO_ERROR_INVALID_ARGUMENT: return EINVAL;
-    case G_IO_ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-    case G_IO_ERROR_FILENAME_TOO_LONG: return ENAMETOOLONG;
-    case G_IO_ERROR_NO_SPACE: return ENOSPC;
-    case G_IO_ERROR_BUSY: return EBUSY;
-    case G_IO_ERROR_WOULD_BLOCK: return EAGAIN;
-    case G_IO_ERROR_TOO_MANY_LINKS: return ELOOP;
-    case G_IO_ERROR_NOT_SUPPORTED: return ENOTSUP;
-    default: return std::nullopt;
-  }
-}
-
 struct Wait {
   bool done = false;
   ErrorPtr error;
@@ -94,15 +53,6 @@ Status kill_through_pkexec(std::uint32_t pid, bool force) {
 }
 
 }  // namespace
-
-CoreError io_error_from_gerror(const GError* error) {
-  if (error == nullptr) return CoreError::io("unknown failure");
-  std::optional<int> number;
-  if (error->domain == G_SPAWN_ERROR) number = spawn_errno(error->code);
-  if (error->domain == G_IO_ERROR) number = io_errno(error->code);
-  if (number) return CoreError::io_errno(*number);
-  return CoreError::io(error->message != nullptr ? error->message : "unknown failure");
-}
 
 Status kill_process(std::uint32_t pid, bool force) {
   // Ids that are negative as the kernel's signed pid_t would address process groups.

@@ -14,8 +14,4 @@ namespace halvern {
 // task's context, for as long as the user takes to answer polkit.
 Status kill_process(std::uint32_t pid, bool force);
 
-// An io error for a failed child start or wait: the errno the GLib error stands for, with the
-// system's text, or the GLib text when it stands for none.
-CoreError io_error_from_gerror(const GError* error);
-
 }  // namespace halvern

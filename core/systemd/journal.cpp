@@ -14,46 +14,6 @@ constexpr std::uint32_t kMaxLines = 2000;
 constexpr std::string_view kRestrictedPhrase = "not seeing messages";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// The operating-system error behind a failed spawn, read or wait, when GLib tells which.
-int error_number(const GError* error) {
-  if (error->domain == G_SPAWN_ERROR) {
-    switch (error->code) {
-      case G_SPAWN_ERROR_ACCES: return EACCES;
-      case G_SPAWN_ERROR_PERM: return EPERM;
-      case G_SPAWN_ERROR_TOO_BIG: return E2BIG;
-      case G_SPAWN_ERROR_NOEXEC: return ENOEXEC;
-      case G_SPAWN_ERROR_NAMETOOLONG: return ENAMETOOLONG;
-      case G_SPAWN_ERROR_NOENT: return ENOENT;
-      case G_SPAWN_ERROR_NOMEM: return ENOMEM;
-      case G_SPAWN_ERROR_NOTDIR: return ENOTDIR;
-      case G_SPAWN_ERROR_LOOP: return ELOOP;
-      case G_SPAWN_ERROR_TXTBUSY: return ETXTBSY;
-      case G_SPAWN_ERROR_IO: return EIO;
-      case G_SPAWN_ERROR_NFILE: return ENFILE;
-      case G_SPAWN_ERROR_MFILE: return EMFILE;
-      case G_SPAWN_ERROR_INVAL: return EINVAL;
-      case G_SPAWN_ERROR_ISDIR: return EISDIR;
-      case G_SPAWN_ERROR_LIBBAD: return ELIBBAD;
-      default: return 0;
-    }
-  }
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_NOT_FOUND: return ENOENT;
-      case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
-      case G_IO_ERROR_BROKEN_PIPE: return EPIPE;
-      case G_IO_ERROR_NO_SPACE: return ENOSPC;
-      case G_IO_ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-      default: return 0;
-    }
-  }
-  return 0;
-}
-
-CoreError io_error(const GError* error) {
-  if (const int number = error_number(error); number != 0) return CoreError::io_errno(number);
-  return CoreError::io(error->message);
-}
 
 std::string_view bytes_view(GBytes* bytes) {
   if (bytes == nullptr) return {};
@@ -91,12 +51,12 @@ Result<Output> run_journalctl(const std::string& unit, std::uint32_t count) {
                               "short-iso", nullptr};
   ErrorSlot spawn_error;
   const GObjectPtr<GSubprocess> child(g_subprocess_launcher_spawnv(launcher.get(), argv, spawn_error.out()));
-  if (!child) return io_error(spawn_error.get());
+  if (!child) return io_error_from_gerror(spawn_error.get());
   // Awaited to its end, so the state may live on this frame.
   Output output;
   g_subprocess_communicate_async(child.get(), nullptr, nullptr, on_communicated, &output);
   await_until([&] { return output.done; });
-  if (output.error) return io_error(output.error.get());
+  if (output.error) return io_error_from_gerror(output.error.get());
   return output;
 }
 
