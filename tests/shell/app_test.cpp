@@ -18,6 +18,7 @@
 
 #include "core/glib_ptr.hpp"
 #include "core/json.hpp"
+#include "tests/shell/files.hpp"
 #include "tests/shell/x_display.hpp"
 
 namespace halvern {
@@ -26,16 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::XDisplay;
 
-std::string read_file(const fs::path& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-  }
-  return text;
-}
+using testing::read_file;
 
 // One run of the executable, its standard error in a file; killed if still running at the end.
 class AppProcess {

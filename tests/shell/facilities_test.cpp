@@ -17,22 +17,14 @@
 #include "src/shell/permissions.hpp"
 #include "src/shell/single_instance.hpp"
 #include "src/shell/window_state.hpp"
+#include "tests/shell/files.hpp"
 
 namespace halvern {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-  }
-  return text;
-}
+using testing::read_file;
 
 class TempDir {
  public:

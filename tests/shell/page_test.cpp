@@ -9,6 +9,7 @@
 
 #include "src/shell/embedded_files.hpp"
 #include "src/shell/page_assets.hpp"
+#include "tests/shell/files.hpp"
 
 namespace halvern {
 namespace {
@@ -17,16 +18,7 @@ namespace fs = std::filesystem;
 
 fs::path dist_dir() { return fs::path(std::getenv("HALVERN_SOURCE_DIR")) / "web" / "dist"; }
 
-std::string read_file(const fs::path& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-  }
-  return text;
-}
+using testing::read_file;
 
 TEST(EmbeddedPage, EveryFileOfDistIsServedByteForByteUnderItsPath) {
   std::set<std::string> on_disk;

@@ -17,6 +17,7 @@
 #include "src/app/application.hpp"
 #include "src/shell/main_window.hpp"
 #include "src/shell/window_context.hpp"
+#include "tests/shell/files.hpp"
 
 namespace halvern {
 namespace {
@@ -62,16 +63,7 @@ std::string invoke(WebKitWebView* view, const std::string& cmd, const std::strin
                            ")}; } catch (error) { return {error}; }");
 }
 
-std::string read_file(const fs::path& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-  }
-  return text;
-}
+using testing::read_file;
 
 class WindowTest : public ::testing::Test {
  protected:
