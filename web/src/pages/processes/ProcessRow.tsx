@@ -1,4 +1,4 @@
-import { memo, type CSSProperties } from 'react';
+import { memo, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ProcessInfo } from '../../api/types';
@@ -24,8 +24,35 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
   const iconKey = processIconKey(process.name);
   const cpu = process.cpu ?? 0;
   const tone = cpuBarTone(cpu);
+  // A tooltip per row is costly to mount while scrolling; it is only set up once the
+  // pointer reaches the row or the button gets focus.
+  const [tip, setTip] = useState<'hover' | 'focus'>();
+  const killButton = useRef<HTMLButtonElement>(null);
+  useLayoutEffect(() => {
+    // Wrapping the button remounts it: give the focus back so the tooltip opens on it.
+    if (tip === 'focus') killButton.current?.focus({ preventScroll: true });
+  }, [tip]);
+  const kill = (
+    <Button
+      ref={killButton}
+      variant="ghost"
+      size="icon-sm"
+      aria-label={`${t('processes.terminate')} ${process.name}`}
+      className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
+      onFocus={tip ? undefined : () => setTip('focus')}
+      onClick={() => onKill(process)}
+    >
+      <X />
+    </Button>
+  );
   return (
-    <div role="row" data-pid={process.pid} style={style} className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:strict] hover:bg-surface-2/70')}>
+    <div
+      role="row"
+      data-pid={process.pid}
+      style={style}
+      onPointerEnter={tip ? undefined : () => setTip('hover')}
+      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:strict] hover:bg-surface-2/70')}
+    >
       <div role="cell" className="flex min-w-0 items-center gap-3">
         {iconKey ? (
           <ServiceIcon icon={iconKey} size="sm" />
@@ -59,17 +86,7 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
         {formatBytes(process.memoryBytes)}
       </div>
       <div role="cell" className="flex justify-end">
-        <Tooltip content={t('processes.terminate')}>
-          <Button
-            variant="ghost"
-            size="icon-sm"
-            aria-label={`${t('processes.terminate')} ${process.name}`}
-            className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
-            onClick={() => onKill(process)}
-          >
-            <X />
-          </Button>
-        </Tooltip>
+        {tip ? <Tooltip content={t('processes.terminate')}>{kill}</Tooltip> : kill}
       </div>
     </div>
   );

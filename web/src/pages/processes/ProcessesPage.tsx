@@ -16,7 +16,15 @@ import { formatBytes, formatDuration, formatPercent } from '../../lib/format';
 import { processColumns } from './columns';
 import { KillProcessDialog } from './KillProcessDialog';
 import { ProcessRow } from './ProcessRow';
-import { initialSort, nextSort, processOverscan, processRowHeight, visibleProcesses, type SortKey } from './rows';
+import {
+  initialSort,
+  nextSort,
+  processOverscan,
+  processRowHeight,
+  reuseUnchanged,
+  visibleProcesses,
+  type SortKey,
+} from './rows';
 import { SortHeader } from './SortHeader';
 import { StatCard } from './StatCard';
 
@@ -35,16 +43,23 @@ export function ProcessesPage() {
   const [onlyMine, setOnlyMine] = useState(false);
   const [killing, setKilling] = useState<ProcessInfo>();
   const data = snapshot.data;
+  // Keeps unchanged processes as the same objects so their rows are not rendered again.
+  const lastProcesses = useRef<ProcessInfo[]>([]);
+  const processes = useMemo(() => {
+    const next = reuseUnchanged(lastProcesses.current, data?.processes ?? []);
+    lastProcesses.current = next;
+    return next;
+  }, [data]);
 
   const rows = useMemo(
     () =>
-      visibleProcesses(data?.processes ?? [], {
+      visibleProcesses(processes, {
         onlyMine,
         currentUser: data?.currentUser ?? '',
         search: deferredSearch,
         sort,
       }),
-    [data, onlyMine, deferredSearch, sort],
+    [processes, data?.currentUser, onlyMine, deferredSearch, sort],
   );
   const onSort = useCallback((key: SortKey) => setSort((s) => nextSort(s, key)), []);
   const onKill = useCallback((p: ProcessInfo) => setKilling(p), []);

@@ -23,7 +23,8 @@ export function StatCard({ icon, label, value, percent }: StatCardProps) {
         )}
         {percent !== undefined && (
           <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
-            <div className="h-full rounded-full bg-accent transition-[width] duration-700" style={{ width: `${Math.min(percent, 100)}%` }} />
+            {/* No width transition: the figure moves on every poll and each animated frame is a relayout. */}
+            <div className="h-full rounded-full bg-accent" style={{ width: `${Math.min(percent, 100)}%` }} />
           </div>
         )}
       </div>

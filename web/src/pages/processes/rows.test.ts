@@ -1,5 +1,5 @@
 import type { ProcessInfo } from '../../api/types';
-import { cpuBarTone, initialSort, nextSort, visibleProcesses, type SortState } from './rows';
+import { cpuBarTone, initialSort, nextSort, reuseUnchanged, visibleProcesses, type SortState } from './rows';
 
 const proc = (pid: number, name: string, user: string, cpu: number | null, memoryBytes = 0): ProcessInfo => ({
   pid,
@@ -71,5 +71,33 @@ describe('cpuBarTone', () => {
     [0, 'accent'],
   ])('%s%% → %s', (cpu, tone) => {
     expect(cpuBarTone(cpu)).toBe(tone);
+  });
+});
+
+describe('reuseUnchanged', () => {
+  it('keeps the previous object of every unchanged process and takes the new one of a changed process', () => {
+    const before = [proc(10, 'bash', 'marta', 1), proc(20, 'Xwayland', 'marta', 30, 100), proc(30, 'sshd', 'root', null)];
+    const after = [proc(30, 'sshd', 'root', null), proc(10, 'bash', 'marta', 2), proc(20, 'Xwayland', 'marta', 30, 200), proc(50, 'vim', 'marta', 0)];
+    const result = reuseUnchanged(before, after);
+    expect(result.map((p) => p.pid)).toEqual([30, 10, 20, 50]);
+    expect(result[0]).toBe(before[2]);
+    expect(result[1]).toBe(after[1]);
+    expect(result[1].cpu).toBe(2);
+    expect(result[2]).toBe(after[2]);
+    expect(result[2].memoryBytes).toBe(200);
+    expect(result[3]).toBe(after[3]);
+  });
+
+  it('treats a reused pid with another command as a different process', () => {
+    const before = [proc(10, 'bash', 'marta', 0)];
+    const after = [{ ...proc(10, 'bash', 'marta', 0), command: '/usr/bin/bash -l' }];
+    const result = reuseUnchanged(before, after);
+    expect(result[0]).toBe(after[0]);
+    expect(result[0].command).toBe('/usr/bin/bash -l');
+  });
+
+  it('returns the new snapshot as is on the first poll', () => {
+    const after = [proc(10, 'bash', 'marta', 0)];
+    expect(reuseUnchanged([], after)).toBe(after);
   });
 });

@@ -49,6 +49,33 @@ export function visibleProcesses(
   return base.slice().sort((a, b) => sign * compare(a, b, options.sort.key));
 }
 
+function sameProcess(a: ProcessInfo, b: ProcessInfo): boolean {
+  return (
+    a.pid === b.pid &&
+    a.cpu === b.cpu &&
+    a.memoryBytes === b.memoryBytes &&
+    a.name === b.name &&
+    a.command === b.command &&
+    a.user === b.user &&
+    a.parentPid === b.parentPid &&
+    a.status === b.status
+  );
+}
+
+/**
+ * The next snapshot with every unchanged process replaced by the previous object,
+ * so memoised rows skip the render when their process did not move.
+ */
+export function reuseUnchanged(previous: readonly ProcessInfo[], next: ProcessInfo[]): ProcessInfo[] {
+  if (previous.length === 0) return next;
+  const byPid = new Map<number, ProcessInfo>();
+  for (const p of previous) byPid.set(p.pid, p);
+  return next.map((p) => {
+    const old = byPid.get(p.pid);
+    return old !== undefined && sameProcess(old, p) ? old : p;
+  });
+}
+
 export function cpuBarTone(cpu: number): 'danger' | 'warning' | 'accent' {
   if (cpu > 50) return 'danger';
   if (cpu > 15) return 'warning';
