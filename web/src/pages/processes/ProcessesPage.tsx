@@ -126,6 +126,8 @@ function ProcessList({ rows, onKill }: { rows: ProcessInfo[]; onKill: (p: Proces
     estimateSize: () => processRowHeight,
     overscan: processOverscan,
     getItemKey: (index) => rows[index].pid,
+    // Lets React batch the scroll updates instead of rendering inside every scroll event.
+    useFlushSync: false,
   });
   return (
     <div ref={scroller} data-testid="process-scroller" className="min-h-0 flex-1 overflow-y-auto" role="rowgroup">
