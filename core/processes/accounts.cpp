@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "core/processes/text.hpp"
+#include "core/text.hpp"
 
 namespace halvern {
 namespace {

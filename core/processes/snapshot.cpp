@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "core/processes/text.hpp"
+#include "core/text.hpp"
 
 namespace halvern {
 

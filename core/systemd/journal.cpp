@@ -6,14 +6,13 @@
 #include "core/glib_ptr.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/systemd/unit_name.hpp"
+#include "core/text.hpp"
 
 namespace halvern {
 namespace {
 
 constexpr std::uint32_t kMaxLines = 2000;
 constexpr std::string_view kRestrictedPhrase = "not seeing messages";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
 
 std::string_view bytes_view(GBytes* bytes) {
   if (bytes == nullptr) return {};
@@ -95,55 +94,12 @@ std::vector<std::string> split_journal_lines(std::string_view text) {
 }
 
 // Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode standard recommends.
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      text.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t needed = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    std::size_t matched = 0;
-    while (needed > 0 && matched < needed && i + 1 + matched < bytes.size()) {
-      const unsigned char next = byte(i + 1 + matched);
-      const bool fits = matched == 0 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-      if (!fits) break;
-      ++matched;
-    }
-    if (needed > 0 && matched == needed) {
-      text.append(bytes.substr(i, needed + 1));
-    } else {
-      text.append(kReplacement);
-    }
-    i += 1 + matched;
-  }
-  return text;
-}
-
 Result<Json> service_logs(std::string_view name, std::uint32_t lines) {
   if (auto valid = validate_unit_name(name); !valid) return valid.error();
   auto output = run_journalctl(std::string(name), journal_line_count(lines));
   if (!output) return output.error();
-  const std::string out = decode_utf8_lossy(bytes_view(output->out.get()));
-  const std::string err = decode_utf8_lossy(bytes_view(output->err.get()));
+  const std::string out = lossy_utf8(bytes_view(output->out.get()));
+  const std::string err = lossy_utf8(bytes_view(output->err.get()));
   const bool restricted = out.find(kRestrictedPhrase) != std::string::npos || err.find(kRestrictedPhrase) != std::string::npos;
   Json kept = Json::array();
   bool in_hint = false;

@@ -24,7 +24,4 @@ std::vector<std::string> split_journal_lines(std::string_view text);
 // The requested count held to 1..2000.
 std::uint32_t journal_line_count(std::uint32_t requested);
 
-// UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
-
 }  // namespace halvern

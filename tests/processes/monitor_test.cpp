@@ -7,7 +7,7 @@
 #include "core/processes/accounts.hpp"
 #include "core/processes/cpu_count.hpp"
 #include "core/processes/process_monitor.hpp"
-#include "core/processes/text.hpp"
+#include "core/text.hpp"
 #include "tests/processes/fake_proc.hpp"
 
 namespace halvern {

@@ -8,6 +8,7 @@
 
 #include "core/runtime/runtime.hpp"
 #include "core/systemd/journal.hpp"
+#include "core/text.hpp"
 
 namespace halvern {
 namespace {
@@ -52,14 +53,14 @@ TEST(JournalLines, SplitAtLineFeeds) {
 }
 
 TEST(JournalLines, InvalidUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(decode_utf8_lossy("plain ñ €"), "plain ñ €");
-  EXPECT_EQ(decode_utf8_lossy("a\xFF" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(lossy_utf8("plain ñ €"), "plain ñ €");
+  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\uFFFD" "b");
   // A truncated sequence is one replacement; a stray continuation byte is one each.
-  EXPECT_EQ(decode_utf8_lossy("\xE2\x82" "x"), "\uFFFD" "x");
-  EXPECT_EQ(decode_utf8_lossy("\x80\x80"), "\uFFFD\uFFFD");
-  EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // a surrogate
-  EXPECT_EQ(decode_utf8_lossy("\xF0\x9F\x98\x80 \xF0\x9F"), "\U0001F600 \uFFFD");
-  EXPECT_EQ(decode_utf8_lossy(std::string_view("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(lossy_utf8("\xE2\x82" "x"), "\uFFFD" "x");
+  EXPECT_EQ(lossy_utf8("\x80\x80"), "\uFFFD\uFFFD");
+  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // a surrogate
+  EXPECT_EQ(lossy_utf8("\xF0\x9F\x98\x80 \xF0\x9F"), "\U0001F600 \uFFFD");
+  EXPECT_EQ(lossy_utf8(std::string_view("a\0b", 3)), std::string("a\0b", 3));
 }
 
 TEST(JournalLines, CountIsHeldToItsRange) {

@@ -1,4 +1,4 @@
-#include "core/processes/text.hpp"
+#include "core/text.hpp"
 
 #include <cstdint>
 

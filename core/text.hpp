@@ -1,5 +1,5 @@
 #pragma once
-// Bytes from /proc as text: process names and arguments are whatever the program put there.
+// Bytes from outside as text: /proc names and arguments, journal output and files need not be UTF-8.
 
 #include <string>
 #include <string_view>
