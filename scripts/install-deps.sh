@@ -10,7 +10,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  dbus-daemon dbus-bin systemd procps util-linux
+  dbus-daemon dbus-bin systemd procps util-linux locales
   xvfb xauth webkit2gtk-driver chromium htop libxtst-dev
 )
 
