@@ -105,13 +105,16 @@ TEST(Bridge, ParsesCallsAndRefusesMalformedOnes) {
   ASSERT_TRUE(std::holds_alternative<PageCall>(no_args));
   EXPECT_EQ(std::get<PageCall>(no_args).args, Json::object());
 
+  // Arguments that are not an object are kept: the permission check decides first.
+  auto array_args = parse_page_call(R"({"cmd":"restore_state","args":[1]})");
+  ASSERT_TRUE(std::holds_alternative<PageCall>(array_args));
+  EXPECT_EQ(std::get<PageCall>(array_args).args, Json::parse("[1]"));
+
   const std::pair<const char*, const char*> refused[] = {
       {"not json", "malformed command message"},
       {"[1,2]", "malformed command message"},
       {R"({"args":{}})", "malformed command message: no command name"},
       {R"({"cmd":7})", "malformed command message: no command name"},
-      {R"({"cmd":"get_config","args":[1]})",
-       "invalid args for command get_config: expected a JSON object of named arguments"},
   };
   for (const auto& [message, text] : refused) {
     auto parsed = parse_page_call(message);

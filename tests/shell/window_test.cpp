@@ -166,11 +166,12 @@ TEST_F(WindowTest, CallsAreCheckedDispatchedAndAnsweredOnce) {
     EXPECT_EQ(invoke(view, "service_logs"), R"({"error":"first"})");
     EXPECT_EQ(invoke(view, "kill_process"), R"({"error":"command kill_process ended without an answer"})");
     EXPECT_EQ(invoke(view, "list_services"), R"({"error":"Command list_services not found"})");
-    EXPECT_EQ(invoke(view, "get_config", "[1]"),
-              R"({"error":"invalid args for command get_config: expected a JSON object of named arguments"})");
-    // Outside the table: refused before the hook sees it.
+    // Arguments of another shape reach the hook as they are; its argument reader refuses them.
+    EXPECT_EQ(invoke(view, "get_config", "[1]"), R"({"value":{"echo":[1]}})");
+    // Outside the table: refused before the hook sees it, whatever the arguments.
     EXPECT_EQ(invoke(view, "restore_state"), R"({"error":"Command restore_state not allowed by ACL"})");
-    EXPECT_EQ(invoke(view, "Get_config"), R"({"error":"Command Get_config not allowed by ACL"})");
+    EXPECT_EQ(invoke(view, "restore_state", "[1]"), R"({"error":"Command restore_state not allowed by ACL"})");
+    EXPECT_EQ(invoke(view, "Get_config", "7"), R"({"error":"Command Get_config not allowed by ACL"})");
     // The page makes its own calls too; the refused names never reached the hook.
     for (const char* name : {"get_config", "run_stack", "service_logs", "kill_process", "list_services"}) {
       EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
