@@ -186,6 +186,78 @@ TEST(Autostart, EntryTextAndFile) {
   EXPECT_TRUE(entry.disable().ok());  // already off
 }
 
+// The Exec key read back the way a desktop reads it: the key file's string escapes, then the
+// field codes ("%%" is a percent), then the quoting.
+std::vector<std::string> exec_as_launched(const std::string& entry_text) {
+  GKeyFile* file = g_key_file_new();
+  std::vector<std::string> argv;
+  if (g_key_file_load_from_data(file, entry_text.c_str(), entry_text.size(), G_KEY_FILE_NONE, nullptr)) {
+    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+    std::string expanded;
+    for (const char* c = exec ? exec : ""; *c; ++c) {
+      expanded.push_back(*c);
+      if (c[0] == '%' && c[1] == '%') ++c;
+    }
+    g_free(exec);
+    gchar** parsed = nullptr;
+    if (g_shell_parse_argv(expanded.c_str(), nullptr, &parsed, nullptr)) {
+      for (gchar** arg = parsed; *arg; ++arg) argv.emplace_back(*arg);
+      g_strfreev(parsed);
+    }
+  }
+  g_key_file_free(file);
+  return argv;
+}
+
+TEST(Autostart, ExecQuotesAndEscapesOnlyWhereThePathNeedsIt) {
+  struct Case {
+    const char* executable;
+    const char* exec_line;
+  };
+  const Case cases[] = {
+      {"/opt/halvern/service-halvern", "Exec=/opt/halvern/service-halvern --autostart"},
+      {"/usr/lib/x86_64-linux-gnu/s_h.v2+1=ok,@:/bin", "Exec=/usr/lib/x86_64-linux-gnu/s_h.v2+1=ok,@:/bin --autostart"},
+      {"/home/ana/Mis programas/service-halvern", "Exec=\"/home/ana/Mis programas/service-halvern\" --autostart"},
+      {"/opt/100%/service-halvern", "Exec=/opt/100%%/service-halvern --autostart"},
+      {"/opt/50% off/bin", "Exec=\"/opt/50%% off/bin\" --autostart"},
+      {"/opt/it's/a\"b\"/c$d`e`", "Exec=\"/opt/it's/a\\\\\"b\\\\\"/c\\\\$d\\\\`e\\\\`\" --autostart"},
+      {"/opt/back\\slash", "Exec=\"/opt/back\\\\\\\\slash\" --autostart"},
+      {"/opt/(x)/a;b&c|d<e>f~g*h?i#j", "Exec=\"/opt/(x)/a;b&c|d<e>f~g*h?i#j\" --autostart"},
+      {"/opt/tab\there/new\nline", "Exec=\"/opt/tab\\there/new\\nline\" --autostart"},
+  };
+  for (const auto& c : cases) {
+    const AutostartEntry entry{"service-halvern", c.executable, "/home/ana"};
+    const std::string text = entry.text();
+    const std::string line = text.substr(text.find("Exec="), text.find("\nStartupNotify") - text.find("Exec="));
+    EXPECT_EQ(line, c.exec_line) << c.executable;
+    EXPECT_EQ(exec_as_launched(text), (std::vector<std::string>{c.executable, "--autostart"})) << c.executable;
+  }
+}
+
+TEST(Autostart, PathsThatCannotBeWrittenAreRefused) {
+  TempDir home;
+  EXPECT_FALSE((AutostartEntry{"service-halvern", "", home.path()}.enable().ok()));
+  EXPECT_FALSE((AutostartEntry{"service-halvern", "/opt/\xff\xfe/bin", home.path()}.enable().ok()));
+  EXPECT_FALSE(fs::exists(home.path() / ".config/autostart/service-halvern.desktop"));
+}
+
+TEST(Autostart, ExecutableReplacedInPlaceIsStartedFromItsPath) {
+  TempDir dir;
+  const fs::path program = dir.path() / "service halvern";
+  struct Case {
+    fs::path link_target;
+    fs::path expected;
+  };
+  std::ofstream(dir.path() / "kept (deleted)") << "x";  // a file really named so
+  const Case cases[] = {
+      {program, program},
+      {fs::path(program.string() + " (deleted)"), program},
+      {dir.path() / "kept (deleted)", dir.path() / "kept (deleted)"},
+      {dir.path() / "(deleted)", dir.path() / "(deleted)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(executable_from_link(c.link_target), c.expected) << c.link_target;
+}
+
 TEST(Autostart, HomeEvenWhenXdgConfigHomeSaysOtherwise) {
   TempDir home;
   setenv("HOME", home.path().c_str(), 1);
