@@ -1,7 +1,10 @@
 // The shell's small facilities: permissions, the bridge's wire texts, command calls, launch at
-// login, window geometry and the single-instance names.
+// login, window geometry, the logging filter and the single-instance names.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "src/shell/autostart.hpp"
 #include "src/shell/bridge.hpp"
 #include "src/shell/command_call.hpp"
+#include "src/shell/logging.hpp"
 #include "src/shell/permissions.hpp"
 #include "src/shell/single_instance.hpp"
 #include "src/shell/window_state.hpp"
@@ -316,6 +320,67 @@ TEST(WindowState, ConfigDirRule) {
   EXPECT_EQ(user_config_dir(), fs::path("/home/u/.config"));
   unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(user_config_dir(), fs::path("/home/u/.config"));
+}
+
+// What a fresh process writes to standard error when it installs the loggers under `filter` and
+// logs one record of each level from info down.
+std::string log_output_with_filter(const char* filter) {
+  TempDir dir;
+  const fs::path err = dir.path() / "err";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (filter) {
+      setenv("SPDLOG_LEVEL", filter, 1);
+    } else {
+      unsetenv("SPDLOG_LEVEL");
+    }
+    if (FILE* out = std::fopen(err.c_str(), "w")) dup2(fileno(out), STDERR_FILENO);
+    install_logging();
+    auto logger = spdlog::get("service_halvern_lib");
+    logger->info("registro info");
+    logger->debug("registro debug");
+    logger->flush();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return read_file(err);
+}
+
+TEST(Logging, InvalidFilterEntriesAreIgnoredWithAWarning) {
+  const std::string warning = "warning service_halvern_lib: Filtro de registro no válido en SPDLOG_LEVEL, se ignora: ";
+  struct Case {
+    const char* filter;
+    std::vector<std::string> warned;  // the entries named in warnings
+    bool info;
+    bool debug;
+  };
+  const std::string too_long = "info," + std::string(600, 'x');
+  const Case cases[] = {
+      {nullptr, {}, true, false},
+      {"debug", {}, true, true},
+      {"WARN", {}, false, false},
+      {"service_halvern_lib=debug, warn,,halvern_core::config=err", {}, true, true},
+      {"off", {}, false, false},
+      // The valid part still applies; the invalid one is named and skipped.
+      {"verbose", {"verbose"}, true, false},
+      {"debug,service_halvern_lib::tray=loud", {"service_halvern_lib::tray=loud"}, true, true},
+      {"error, x=, =", {"x=", "="}, false, false},
+      {"service_halvern_lib=debug=1,warn", {"service_halvern_lib=debug=1"}, false, false},
+      {too_long.c_str(), {too_long}, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = log_output_with_filter(c.filter);
+    const std::string shown = c.filter ? c.filter : "(unset)";
+    std::size_t warnings = 0;
+    for (std::size_t at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1)) ++warnings;
+    EXPECT_EQ(warnings, c.warned.size()) << shown << "\n" << out;
+    for (const auto& entry : c.warned) {
+      EXPECT_NE(out.find(warning + "\"" + entry + "\""), std::string::npos) << shown << "\n" << out;
+    }
+    EXPECT_EQ(out.find("info service_halvern_lib: registro info") != std::string::npos, c.info) << shown << "\n" << out;
+    EXPECT_EQ(out.find("debug service_halvern_lib: registro debug") != std::string::npos, c.debug) << shown << "\n" << out;
+  }
 }
 
 TEST(SingleInstance, NamesDerivedFromTheIdentifier) {
