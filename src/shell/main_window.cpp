@@ -17,6 +17,8 @@ struct MainWindow::Private {
   Hooks hooks;
   std::string dev_origin;
   WindowGeometry tracked;
+  bool placed = false;   // `tracked` holds a real place: restored, or seen on screen
+  bool closing = false;  // a close goes through: the window is about to be destroyed
   bool destroyed = false;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
@@ -81,9 +83,18 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
   WindowEvent event{self->owner->label(), true, false};
   if (self->hooks.on_event) self->hooks.on_event(event);
-  if (!event.close_prevented) return FALSE;
+  if (!event.close_prevented) {
+    self->closing = true;
+    return FALSE;
+  }
   gtk_widget_hide(widget);
   return TRUE;
+}
+
+void on_hide(GtkWidget*, gpointer user_data) {
+  auto* self = static_cast<MainWindow::Private*>(user_data);
+  // A window being destroyed is hidden too; the close that ends it was its own event.
+  if (!self->closing && self->hooks.on_hidden) self->hooks.on_hidden();
 }
 
 void on_destroy(GtkWidget*, gpointer user_data) {
@@ -98,6 +109,7 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   gint x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window, &x, &y);
   gtk_window_get_size(window, &width, &height);
+  if (gtk_widget_get_visible(widget)) self->placed = true;
   self->tracked.x = x;
   self->tracked.y = y;
   // Size and the position to come back to are those of the normal window.
@@ -203,6 +215,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   gtk_widget_show(GTK_WIDGET(self->view_));  // the window itself stays hidden
 
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete), &p);
+  g_signal_connect(self->window_, "hide", G_CALLBACK(on_hide), &p);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), &p);
   g_signal_connect(self->window_, "configure-event", G_CALLBACK(on_configure), &p);
   g_signal_connect(self->window_, "window-state-event", G_CALLBACK(on_window_state), &p);
@@ -229,9 +242,11 @@ void MainWindow::restore(const WindowGeometry& g) {
   if (g.maximized) gtk_window_maximize(window_);
   if (g.fullscreen) gtk_window_fullscreen(window_);
   private_->tracked = g;
+  private_->placed = true;
 }
 
-WindowGeometry MainWindow::geometry() const {
+std::optional<WindowGeometry> MainWindow::geometry() const {
+  if (!private_->placed) return std::nullopt;
   WindowGeometry g = private_->tracked;
   g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
   g.decorated = gtk_window_get_decorated(window_);

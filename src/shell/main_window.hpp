@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/result.hpp"
@@ -25,6 +26,8 @@ class MainWindow {
     std::function<void(std::shared_ptr<CommandCall>)> on_command;
     // Window events; a close request may be prevented.
     std::function<void(WindowEvent&)> on_event;
+    // The window was hidden while the application goes on (not by a close that ends it).
+    std::function<void()> on_hidden;
     // The window is gone.
     std::function<void()> on_destroyed;
   };
@@ -40,8 +43,9 @@ class MainWindow {
 
   // Before the first show: size, position, maximized, decorations, full screen (not visibility).
   void restore(const WindowGeometry& geometry);
-  // The geometry as last seen, with the current visibility.
-  WindowGeometry geometry() const;
+  // The geometry as last seen, with the current visibility; nothing while its place is unknown
+  // (never shown and nothing restored), so that no made-up position is remembered.
+  std::optional<WindowGeometry> geometry() const;
 
   void show();  // unminimize, show, focus
   void hide();

@@ -1,9 +1,12 @@
 #pragma once
-// Whole-file reads for the shell tests; a missing file reads as "".
+// Whole-file reads for the shell tests (a missing file reads as ""), and the entries of the
+// window-geometry file.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "core/json.hpp"
 
 namespace halvern::testing {
 
@@ -16,6 +19,12 @@ inline std::string read_file(const std::filesystem::path& path) {
     std::fclose(file);
   }
   return text;
+}
+
+// The entry of `label` in a window-geometry file, or null while there is none.
+inline Json saved_window_entry(const std::filesystem::path& file, const std::string& label = "main") {
+  const Json saved = Json::parse(read_file(file), nullptr, false);
+  return saved.is_object() && saved.contains(label) ? saved[label] : Json();
 }
 
 }  // namespace halvern::testing

@@ -1,6 +1,6 @@
 // The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
-// through the permission check to the command hook and back, events reach listeners, and the
-// window stays on our origin.
+// through the permission check to the command hook and back, events reach listeners, the window
+// stays on our origin, and hiding the window remembers its geometry.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -64,6 +64,7 @@ std::string invoke(WebKitWebView* view, const std::string& cmd, const std::strin
 }
 
 using testing::read_file;
+using testing::saved_window_entry;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -265,6 +266,52 @@ TEST_F(WindowTest, ThePageStaysOnItsOriginAndThePolicyHolds) {
     EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
     EXPECT_EQ(in_page(view, "return document.title;"), "\"Service Halvern\"");
   });
+}
+
+fs::path test_state_file(const fs::path& home) {
+  return home / ".config/dev.halvern.ServiceHalvern.Test/.window-state.json";
+}
+
+TEST_F(WindowTest, HidingTheWindowRemembersItsGeometry) {
+  run_scenario(nullptr, [&](Application& app, WebKitWebView*) {
+    GtkWindow* window = app.main_window()->window();
+    app.show_main_window();
+    pump_until([&] { return app.main_window_visible(); });
+    gtk_window_move(window, 70, 50);
+    gtk_window_resize(window, 900, 640);
+    pump_until([&] {
+      gint x = 0, y = 0, width = 0, height = 0;
+      gtk_window_get_position(window, &x, &y);
+      gtk_window_get_size(window, &width, &height);
+      return x == 70 && y == 50 && width == 900 && height == 640;
+    });
+    pump_for(300);  // the configure events of the move arrive
+    EXPECT_FALSE(fs::exists(test_state_file(home_)));
+    app.hide_main_window();
+    pump_until([&] { return fs::exists(test_state_file(home_)); });
+    EXPECT_EQ(saved_window_entry(test_state_file(home_)),
+              Json::parse(R"({"width":900,"height":640,"x":70,"y":50,"prev_x":70,"prev_y":50,
+                "maximized":false,"visible":false,"decorated":true,"fullscreen":false})"));
+  });
+}
+
+TEST_F(WindowTest, ASessionThatNeverShowedTheWindowRemembersNoPlace) {
+  run_scenario(nullptr, [&](Application& app, WebKitWebView*) {
+    app.hide_main_window();
+    pump_for(200);
+  });
+  // Nothing was shown and nothing restored: the next window is centred, not put at (0, 0).
+  EXPECT_FALSE(fs::exists(test_state_file(home_)));
+
+  // A restored place is kept as it was.
+  fs::create_directories(test_state_file(home_).parent_path());
+  const std::string restored = R"({"main":{"width":800,"height":600,"x":40,"y":30,"prev_x":40,"prev_y":30,
+    "maximized":false,"visible":true,"decorated":true,"fullscreen":false}})";
+  std::ofstream(test_state_file(home_)) << restored;
+  run_scenario(nullptr, [](Application&, WebKitWebView*) {});
+  auto expected = Json::parse(restored);
+  expected["main"]["visible"] = false;
+  EXPECT_EQ(Json::parse(read_file(test_state_file(home_))), expected);
 }
 
 TEST_F(WindowTest, PageStorageSurvivesARestart) {
