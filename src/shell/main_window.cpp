@@ -1,6 +1,7 @@
 #include "src/shell/main_window.hpp"
 
 #include <jsc/jsc.h>
+#include <spdlog/spdlog.h>
 
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "src/shell/bridge.hpp"
 #include "src/shell/page_scheme.hpp"
 #include "src/shell/permissions.hpp"
+#include "src/shell/web_process_restarts.hpp"
 
 namespace halvern {
 
@@ -16,10 +18,12 @@ struct MainWindow::Private {
   MainWindow* owner = nullptr;
   Hooks hooks;
   std::string dev_origin;
+  std::string page_url;
   WindowGeometry tracked;
   bool placed = false;   // `tracked` holds a real place: restored, or seen on screen
   bool closing = false;  // a close goes through: the window is about to be destroyed
   bool destroyed = false;
+  WebProcessEnds web_process_ends;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
 };
@@ -129,6 +133,51 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer user_d
   return FALSE;
 }
 
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "fallo";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "límite de memoria superado";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "terminado a petición";
+  }
+  return "desconocido";
+}
+
+// Shown in place of the page once its web process has ended too often. No script: the link
+// loads the page again when the person asks for it.
+std::string web_process_error_page(const std::string& page_url) {
+  GCharPtr url(g_markup_escape_text(page_url.c_str(), -1));
+  return "<!doctype html><html lang=\"es\"><head><meta charset=\"utf-8\"><title>Service Halvern</title>"
+         "<style>:root{color-scheme:light dark}body{font:15px system-ui,sans-serif;max-width:34em;margin:15vh auto;"
+         "padding:0 1.5em;line-height:1.5}h1{font-size:1.3em}</style></head><body>"
+         "<h1>Service Halvern no puede mostrar su página</h1>"
+         "<p>El proceso que dibuja la ventana se ha detenido varias veces seguidas.</p>"
+         "<p><a href=\"" + std::string(url.get()) + "\">Volver a intentarlo</a>, o reinicie el programa.</p>"
+         "<hr><p lang=\"en\">Service Halvern cannot show its page: the process that draws the window stopped "
+         "several times in a row. <a href=\"" + std::string(url.get()) + "\">Try again</a>, or restart the program.</p>"
+         "</body></html>";
+}
+
+// The page's web process ended (killed, out of memory, a crash in the engine): load the page
+// again, which starts a new process, unless it keeps ending.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer user_data) {
+  auto* self = static_cast<MainWindow::Private*>(user_data);
+  const bool reload = reload_after_web_process_end(self->web_process_ends, g_get_monotonic_time());
+  if (auto logger = spdlog::get("service_halvern_lib")) {
+    if (reload) {
+      logger->warn("El proceso web de la ventana terminó ({}); se vuelve a cargar la página",
+                   termination_reason(reason));
+    } else {
+      logger->warn("El proceso web de la ventana terminó ({}) {} veces en un minuto; se muestra una página de error",
+                   termination_reason(reason), kWebProcessEndsBeforeGivingUp);
+    }
+  }
+  if (reload) {
+    webkit_web_view_load_uri(view, self->page_url.c_str());
+  } else {
+    webkit_web_view_load_html(view, web_process_error_page(self->page_url).c_str(), "about:blank");
+  }
+}
+
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer user_data) {
   return static_cast<MainWindow::Private*>(user_data)->owner->view();
 }
@@ -169,6 +218,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   p.owner = self.get();
   p.hooks = std::move(hooks);
   p.dev_origin = context.dev_origin;
+  p.page_url = context.page_url;
   p.tracked.width = static_cast<std::uint32_t>(context.width);
   p.tracked.height = static_cast<std::uint32_t>(context.height);
 
@@ -200,6 +250,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
                                              "user-content-manager", p.content.get(), "is-controlled-by-automation",
                                              automation ? TRUE : FALSE, nullptr));
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), &p);
+  g_signal_connect(self->view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &p);
 
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!self->window_ || !self->view_) return CoreError::io("cannot create the window");

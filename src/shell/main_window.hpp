@@ -1,6 +1,7 @@
 #pragma once
 // The window "main": a GTK window holding the web view that shows the page, with the command
-// channel's handler, the navigation rule and the geometry it tracks. Main thread only.
+// channel's handler, the navigation rule, the geometry it tracks and the page's recovery when
+// its web process ends. Main thread only.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -1,9 +1,14 @@
 // The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
 // through the permission check to the command hook and back, events reach listeners, the window
-// stays on our origin, and hiding the window remembers its geometry.
+// stays on our origin, the page comes back when its web process dies, and hiding the window
+// remembers its geometry.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
+#include <signal.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -11,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 #include "core/glib_ptr.hpp"
 #include "src/app/application.hpp"
+#include "src/shell/logging.hpp"
 #include "src/shell/main_window.hpp"
 #include "src/shell/window_context.hpp"
 #include "tests/shell/files.hpp"
@@ -266,6 +273,93 @@ TEST_F(WindowTest, ThePageStaysOnItsOriginAndThePolicyHolds) {
     EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
     EXPECT_EQ(in_page(view, "return document.title;"), "\"Service Halvern\"");
   });
+}
+
+// The web processes this test process started (WebKit names them "WebKitWebProcess").
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(WebKitWebProces") == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == getpid() && state != 'Z') {
+      found.push_back(std::stoi(name));
+    }
+  }
+  return found;
+}
+
+// Kills the page's web process as the kernel's out-of-memory killer would.
+void kill_web_process() {
+  const auto pids = web_processes();
+  ASSERT_FALSE(pids.empty());
+  for (const pid_t pid : pids) kill(pid, SIGKILL);
+}
+
+class CapturedLog {
+ public:
+  CapturedLog() : logger_(spdlog::get("service_halvern_lib")) {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    sink->set_pattern("%l %n: %v");
+    logger_->sinks().push_back(std::move(sink));
+  }
+  ~CapturedLog() { logger_->sinks().pop_back(); }
+  std::string text() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+TEST_F(WindowTest, APageWhoseWebProcessDiesComesBackUntilItKeepsDying) {
+  install_logging();
+  CapturedLog log;
+  run_scenario(
+      [](Application&, std::shared_ptr<CommandCall> call) {
+        if (call->command() != "service_details") return false;
+        call->resolve(Json("answered"));
+        return true;
+      },
+      [&](Application&, WebKitWebView* view) {
+        const std::string page_answers = "return document.title + ' ' + (window.before === undefined);";
+        for (int end = 1; end <= 2; ++end) {
+          in_page(view, "window.before = true; return 0;");
+          kill_web_process();
+          // A new web process shows the page again, and its calls are answered.
+          pump_until([&] { return in_page(view, page_answers) == R"("Service Halvern true")"; }, 30000);
+          EXPECT_EQ(in_page(view, page_answers), R"("Service Halvern true")") << "after end " << end;
+          EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
+          EXPECT_EQ(invoke(view, "service_details"), R"({"value":"answered"})");
+        }
+        EXPECT_NE(log.text().find("warning service_halvern_lib: El proceso web de la ventana terminó (fallo); "
+                                  "se vuelve a cargar la página"),
+                  std::string::npos)
+            << log.text();
+
+        // The third end within the minute: an error page of our own instead of another reload.
+        kill_web_process();
+        pump_until([&] { return in_page(view, "return document.title;") == R"("Service Halvern")" &&
+                                std::string(webkit_web_view_get_uri(view)) == "about:blank"; },
+                   30000);
+        EXPECT_STREQ(webkit_web_view_get_uri(view), "about:blank");
+        EXPECT_EQ(in_page(view, "return document.querySelector('h1').textContent;"),
+                  R"("Service Halvern no puede mostrar su página")");
+        EXPECT_EQ(in_page(view, "return document.querySelector('a').getAttribute('href');"),
+                  R"("halvern://app/index.html")");
+        EXPECT_NE(log.text().find("terminó (fallo) 3 veces en un minuto; se muestra una página de error"),
+                  std::string::npos)
+            << log.text();
+        // The error page may call nothing.
+        EXPECT_EQ(invoke(view, "service_details"), R"({"error":"Command service_details not allowed by ACL"})");
+        // Its link loads the page again.
+        in_page(view, "document.querySelector('a').click(); return 0;");
+        pump_until([&] { return in_page(view, "return location.href;") == R"("halvern://app/index.html")"; });
+        EXPECT_EQ(invoke(view, "service_details"), R"({"value":"answered"})");
+      });
 }
 
 fs::path test_state_file(const fs::path& home) {
