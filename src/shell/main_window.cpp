@@ -10,6 +10,7 @@
 #include "src/shell/bridge.hpp"
 #include "src/shell/page_scheme.hpp"
 #include "src/shell/permissions.hpp"
+#include "src/shell/rendering_mode.hpp"
 #include "src/shell/web_process_restarts.hpp"
 
 namespace halvern {
@@ -178,6 +179,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   }
 }
 
+// Software-only OpenGL makes WebKit's compositing the costliest part of drawing the page.
+GObjectPtr<WebKitSettings> web_view_settings() {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  const RenderingChoice rendering = choose_rendering_mode(read_rendering_facts());
+  if (auto logger = spdlog::get("service_halvern_lib")) {
+    logger->debug("Modo de renderizado: {} ({})", rendering_mode_name(rendering.mode), rendering.reason);
+  }
+  if (rendering.mode == RenderingMode::Software) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  return settings;
+}
+
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer user_data) {
   return static_cast<MainWindow::Private*>(user_data)->owner->view();
 }
@@ -246,9 +260,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   webkit_user_content_manager_add_script(p.content.get(), script);
   webkit_user_script_unref(script);
 
+  const GObjectPtr<WebKitSettings> settings = web_view_settings();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p.web_context.get(),
-                                             "user-content-manager", p.content.get(), "is-controlled-by-automation",
-                                             automation ? TRUE : FALSE, nullptr));
+                                             "user-content-manager", p.content.get(), "settings", settings.get(),
+                                             "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), &p);
   g_signal_connect(self->view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &p);
 
