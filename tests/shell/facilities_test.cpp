@@ -29,19 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::read_file;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "halvern-shell-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 // Iterates the default main context until `done` or the time (milliseconds) passed.
 void pump_until(const std::function<bool()>& done, gint64 ms = 5000) {

@@ -1,7 +1,6 @@
 // The web view's two rules that need no display: the rendering mode chosen from the machine, and
 // when a page whose web process keeps ending stops being reloaded.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "src/shell/rendering_mode.hpp"
 #include "src/shell/web_process_restarts.hpp"
+#include "tests/shell/files.hpp"
 
 namespace halvern {
 namespace {
@@ -57,21 +57,8 @@ TEST(RenderingMode, ChosenFromTheEnvironmentAndTheRenderNodes) {
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "halvern-rules-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TEST(RenderingMode, RenderNodesAndTheirDriversAreRead) {
-  TempDir root;
+  testing::TempDir root;
   const fs::path dri = root.path() / "dev/dri";
   const fs::path drm = root.path() / "sys/class/drm";
   fs::create_directories(dri);
