@@ -22,7 +22,8 @@ bool webkit_flag(const std::optional<std::string>& value) { return value && *val
 bool mesa_flag(const std::optional<std::string>& value) {
   if (!value) return false;
   std::string text = *value;
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text == "1" || text == "true" || text == "yes" || text == "y";
 }
 
@@ -66,11 +67,12 @@ RenderingFacts read_rendering_facts(const fs::path& dri_dir, const fs::path& sys
   facts.libgl_always_software = environment("LIBGL_ALWAYS_SOFTWARE");
   facts.gallium_driver = environment("GALLIUM_DRIVER");
 
+  // No directory, or one that cannot be read, means no render node.
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(dri_dir, error)) {
-    const std::string name = entry.path().filename().string();
+  for (fs::directory_iterator it(dri_dir, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
     if (!name.starts_with("renderD")) continue;
-    RenderNode node{name, {}, access(entry.path().c_str(), R_OK | W_OK) == 0};
+    RenderNode node{name, {}, access(it->path().c_str(), R_OK | W_OK) == 0};
     std::error_code link_error;
     const fs::path driver = fs::read_symlink(sys_drm_dir / name / "device" / "driver", link_error);
     if (!link_error) node.driver = driver.filename().string();
