@@ -1,7 +1,9 @@
 #include "src/app/application.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <utility>
 
@@ -29,6 +31,8 @@ struct Application::Impl {
   std::unique_ptr<SingleInstance> single_instance;
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<TrayIndicator> tray;
+  std::vector<std::string> gtk_args;  // GTK may keep pointers into the arguments it was given
+  std::vector<guint> end_signal_sources;
   int exit_status = 0;
   bool running = false;
   bool exit_requested = false;
@@ -64,6 +68,27 @@ void answer_autostart(const WindowContext& context, CommandCall& call) {
   }
 }
 
+// GTK with the program's own command line (--display and the like).
+bool open_display(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  char** pointer = argv.data();
+  return gtk_init_check(&argc, &pointer);
+}
+
+struct EndSignal {
+  Application* app;
+  int signal;
+};
+
+gboolean on_end_signal(gpointer data) {
+  const auto* end = static_cast<EndSignal*>(data);
+  end->app->end_on_signal(end->signal);
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 Application::Application(AppOptions options) : impl_(std::make_unique<Impl>()) {
@@ -73,6 +98,7 @@ Application::Application(AppOptions options) : impl_(std::make_unique<Impl>()) {
 
 Application::~Application() {
   impl_->alive.reset();
+  for (const guint source : impl_->end_signal_sources) g_source_remove(source);
   impl_->window.reset();
 }
 
@@ -99,8 +125,11 @@ Result<int> Application::start(WindowContext context) {
           if (app.impl_->second_instance) app.impl_->second_instance(app, std::move(args), std::move(cwd));
         });
       });
+  // Handed over before the display is needed: a launch without one still reaches the first.
   if (p.single_instance->role() == SingleInstance::Role::Second) return 0;
 
+  p.gtk_args = p.options.args;
+  if (!open_display(p.gtk_args)) return CoreError::io("cannot open the display");
   follow_desktop_color_scheme();
 
   MainWindow::Hooks hooks;
@@ -115,12 +144,11 @@ Result<int> Application::start(WindowContext context) {
   };
   hooks.on_event = [this](WindowEvent& event) {
     if (impl_->window_event) impl_->window_event(*this, event);
-    if (event.close_requested && !event.close_prevented) {
-      // The window is about to close and end the application: remember where it was.
-      (void)save_window_state(app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel),
-                              impl_->window->geometry());
-    }
+    // The window is about to close and end the application: remember where it was.
+    if (event.close_requested && !event.close_prevented) save_main_window_geometry();
   };
+  // Hidden to the tray, the window may never be closed: the session can end with it hidden.
+  hooks.on_hidden = [this] { save_main_window_geometry(); };
   hooks.on_destroyed = [this] {
     if (impl_->running) gtk_main_quit();
     impl_->running = false;
@@ -138,11 +166,38 @@ Result<int> Application::start(WindowContext context) {
   if (p.setup) p.setup(*this);
 
   if (!p.exit_requested) {
+    // From here on the main loop answers them; until then they end the process as usual.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      p.end_signal_sources.push_back(g_unix_signal_add_full(G_PRIORITY_HIGH, signal, on_end_signal,
+                                                            new EndSignal{this, signal},
+                                                            [](gpointer end) { delete static_cast<EndSignal*>(end); }));
+    }
     p.running = true;
     gtk_main();
     p.running = false;
   }
   return p.exit_status;
+}
+
+void Application::save_main_window_geometry() {
+  if (!impl_->window) return;
+  if (const auto geometry = impl_->window->geometry()) {
+    (void)save_window_state(app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel), *geometry);
+  }
+}
+
+void Application::end_on_signal(int signal) {
+  Impl& p = *impl_;
+  // A move or resize made just before the signal may still wait in the display's queue.
+  while (GdkEvent* event = gdk_event_get()) {
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  save_main_window_geometry();
+  p.exit_status = 128 + signal;  // what a shell reports for a process ended by the signal
+  p.exit_requested = true;
+  if (p.running) gtk_main_quit();
+  p.running = false;
 }
 
 void Application::manage(std::shared_ptr<AppState> state) {
@@ -189,10 +244,7 @@ void Application::exit(int status) {
     Impl& p = *app.impl_;
     p.exit_status = status;
     p.exit_requested = true;
-    if (p.window) {
-      (void)save_window_state(app.app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel),
-                              p.window->geometry());
-    }
+    app.save_main_window_geometry();
     if (p.running) gtk_main_quit();
     p.running = false;
   });

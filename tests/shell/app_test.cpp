@@ -1,6 +1,7 @@
 // The real executable on a test display with a private session bus: visibility at start,
-// "--autostart" with close-to-tray, a second launch, close-to-tray, the remembered geometry,
-// the start-up log, and a screenshot of the window with its page.
+// "--autostart" with close-to-tray, a second launch (also without a display), close-to-tray,
+// the remembered geometry (also when hidden to the tray or ended by a signal), the start-up log,
+// and a screenshot of the window with its page.
 #include <gtest/gtest.h>
 #include <gio/gio.h>
 #include <signal.h>
@@ -28,13 +29,17 @@ namespace fs = std::filesystem;
 using testing::XDisplay;
 
 using testing::read_file;
+using testing::saved_window_entry;
 
 // One run of the executable, its standard error in a file; killed if still running at the end.
 class AppProcess {
  public:
-  AppProcess(const fs::path& home, std::vector<std::string> args, const fs::path& log) {
+  // `unset` names environment variables the program starts without.
+  AppProcess(const fs::path& home, std::vector<std::string> args, const fs::path& log,
+             const std::vector<const char*>& unset = {}) {
     pid_ = fork();
     if (pid_ == 0) {
+      for (const char* name : unset) unsetenv(name);
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
@@ -76,6 +81,7 @@ class AppProcess {
     return status_;
   }
   bool running() { return !wait_exit(0).has_value(); }
+  void signal(int number) { kill(pid_, number); }
 
  private:
   pid_t pid_ = -1;
@@ -232,6 +238,85 @@ TEST_F(AppTest, RemembersGeometryButNotVisibility) {
   const auto states = x_.net_wm_state(*x_.app_window());
   EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), states.end());
   EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_HORZ"), states.end());
+}
+
+Json geometry_entry(const testing::XGeometry& g, bool visible) {
+  return Json::parse("{\"width\":" + std::to_string(g.width) + ",\"height\":" + std::to_string(g.height) +
+                     ",\"x\":" + std::to_string(g.x) + ",\"y\":" + std::to_string(g.y) + ",\"prev_x\":" +
+                     std::to_string(g.x) + ",\"prev_y\":" + std::to_string(g.y) +
+                     ",\"maximized\":false,\"visible\":" + (visible ? "true" : "false") +
+                     ",\"decorated\":true,\"fullscreen\":false}");
+}
+
+TEST_F(AppTest, HidingToTheTrayRemembersTheGeometry) {
+  write_config(true);
+  AppProcess app(home_, {}, log("app.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
+  const auto window = *x_.app_window();
+  const testing::XGeometry moved{60, 40, 1000, 700};
+  x_.move_resize(window, moved);
+  x_.request_close(window);
+  ASSERT_TRUE(x_.wait_viewable(false, 5000));
+  EXPECT_TRUE(wait_for([&] { return !saved_window_entry(state_file()).is_null(); }, 5000));
+  EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, false));
+  EXPECT_TRUE(app.running());
+}
+
+TEST_F(AppTest, EndingSignalsRememberTheGeometryFirst) {
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    AppProcess app(home_, {}, log("app.log"));
+    ASSERT_TRUE(x_.wait_viewable(true, kStartMs)) << signals[i];
+    const testing::XGeometry moved{80 + 20 * static_cast<int>(i), 50, 1100, 720};
+    x_.move_resize(*x_.app_window(), moved);
+    app.signal(signals[i]);
+    EXPECT_EQ(app.wait_exit(10000), std::optional<int>(128 + signals[i]));
+    EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, true)) << signals[i];
+    ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+    x_.wait_viewable(false, 5000);
+  }
+}
+
+TEST_F(AppTest, ASessionThatNeverShowedTheWindowLeavesTheNextOneCentred) {
+  write_config(true);
+  {
+    AppProcess hidden(home_, {"--autostart"}, log("hidden.log"));
+    // Setup has tried systemd (its first step) and gone on.
+    ASSERT_TRUE(wait_for([&] { return read_file(log("hidden.log")).find("No se pudo conectar") != std::string::npos; },
+                         kStartMs));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    hidden.signal(SIGTERM);
+    EXPECT_EQ(hidden.wait_exit(10000), std::optional<int>(128 + SIGTERM));
+  }
+  EXPECT_TRUE(saved_window_entry(state_file()).is_null()) << read_file(state_file());
+  ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+
+  AppProcess app(home_, {}, log("app.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
+  const auto g = x_.geometry(*x_.app_window());
+  EXPECT_EQ(g.x, (1600 - 1180) / 2);
+  EXPECT_EQ(g.y, (1000 - 760) / 2);
+}
+
+TEST_F(AppTest, ASecondLaunchWithoutADisplayStillReachesTheFirst) {
+  write_config(true);
+  {
+    AppProcess first(home_, {"--autostart"}, log("first.log"));
+    ASSERT_TRUE(wait_for([] { return name_owned(kBusName); }, kStartMs));
+    AppProcess second(home_, {}, log("second.log"), {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(second.wait_exit(10000), std::optional<int>(0));
+    EXPECT_EQ(read_file(log("second.log")), "");
+    EXPECT_TRUE(x_.wait_viewable(true, 10000));
+    EXPECT_TRUE(first.running());
+  }
+  ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+
+  // Alone, a launch without a display cannot start.
+  AppProcess alone(home_, {}, log("alone.log"), {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(alone.wait_exit(10000), std::optional<int>(1));
+  EXPECT_NE(read_file(log("alone.log")).find("error al iniciar Service Halvern: cannot open the display"),
+            std::string::npos)
+      << read_file(log("alone.log"));
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ std::vector<std::string> XDisplay::net_wm_state(Window window) {
   return states;
 }
 
+void XDisplay::move_resize(Window window, const XGeometry& to) {
+  XMoveResizeWindow(display_, window, to.x, to.y, to.width, to.height);
+  XSync(display_, False);
+}
+
 void XDisplay::request_close(Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

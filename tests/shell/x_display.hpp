@@ -1,6 +1,6 @@
 #pragma once
 // What a person sees on the test's X display: the application's top-level window, whether it is
-// shown, where it is, and a close request like a window manager's.
+// shown, where it is, and a move or a close request like a window manager's.
 
 #include <X11/Xlib.h>
 
@@ -32,6 +32,9 @@ class XDisplay {
   bool wait_viewable(bool wanted, int ms);
   XGeometry geometry(Window window);
   std::vector<std::string> net_wm_state(Window window);
+  // Moves and resizes the window as a person dragging it would (there is no window manager);
+  // the window's client has the change in its queue when this returns.
+  void move_resize(Window window, const XGeometry& to);
   // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window.
   void request_close(Window window);
   // Whether the window shows more than a plain background (the page has painted).
