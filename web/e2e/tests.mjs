@@ -264,7 +264,7 @@ export const tests = [
       await page.keyboard.type('Café Web');
       const candidates = editor.getByTestId('editor-candidates');
       assert.equal(await candidates.getByRole('button', { name: /OpenSSH/ }).count(), 0);
-      await editor.getByRole('searchbox', { name: 'Buscar servicios…' }).fill('ssh');
+      await editor.getByRole('searchbox', { name: 'Servicios', exact: true }).fill('ssh');
       await candidates.getByRole('button', { name: /OpenSSH/ }).click();
       assert.equal(await save.isDisabled(), false);
       await editor.getByRole('button', { name: 'Quitar' }).click();

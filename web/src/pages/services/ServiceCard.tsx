@@ -107,7 +107,7 @@ export const ServiceCard = memo(function ServiceCard({
         <StatusBadge state={shownState} />
         {service.enabled && (
           <Tooltip content={t('services.bootOn')}>
-            <span tabIndex={0} className="flex text-muted" aria-label={t('services.bootOn')}>
+            <span role="img" tabIndex={0} className="flex text-muted" aria-label={t('services.bootOn')}>
               <Power className="size-3.5" />
             </span>
           </Tooltip>
