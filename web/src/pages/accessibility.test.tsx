@@ -17,7 +17,7 @@ beforeEach(() => i18n.changeLanguage('es'));
 function renderPage(node: ReactNode) {
   return render(
     <QueryClientProvider client={createQueryClient()}>
-      <TooltipProvider>{node}</TooltipProvider>
+      <TooltipProvider delayDuration={400}>{node}</TooltipProvider>
     </QueryClientProvider>,
   );
 }
