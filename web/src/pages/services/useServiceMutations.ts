@@ -1,15 +1,15 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '../../api';
 import { refreshServices } from '../../api/hooks';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { coreErrorKind, describeError } from '../../lib/errors';
 import { actionToastKeys } from './model';
+import { useT } from '../../i18n/useT';
 
 export function useServiceAction(openDetails?: (unit: string) => void) {
   const client = useQueryClient();
-  const { t } = useTranslation();
+  const t = useT();
   return useMutation({
     mutationKey: ['service-action'],
     mutationFn: ({ service, action }: { service: ServiceInfo; action: ServiceAction }) =>
@@ -30,7 +30,7 @@ export function useServiceAction(openDetails?: (unit: string) => void) {
 
 export function useServiceEnable() {
   const client = useQueryClient();
-  const { t } = useTranslation();
+  const t = useT();
   return useMutation({
     mutationKey: ['service-enable'],
     mutationFn: ({ service, enabled }: { service: ServiceInfo; enabled: boolean }) =>
