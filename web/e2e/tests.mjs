@@ -217,6 +217,14 @@ export const tests = [
     },
   },
   {
+    name: 'both font faces swap in, so text paints before they arrive',
+    async run({ page }) {
+      const faces = await page.evaluate(() => [...document.fonts].map((f) => [f.family.replace(/"/g, ''), f.display]));
+      assert.deepEqual([...new Set(faces.map(([family]) => family))].sort(), ['Inter Variable', 'JetBrains Mono Variable']);
+      assert.deepEqual(faces.filter(([, display]) => display !== 'swap'), []);
+    },
+  },
+  {
     name: 'every page is reached by click and by Ctrl+1..4',
     async run({ page }) {
       await heading(page, 'Servicios');

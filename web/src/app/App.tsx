@@ -1,4 +1,4 @@
-import { startTransition, Suspense, useCallback, useEffect, useState } from 'react';
+import { startTransition, Suspense, useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Toaster } from 'sonner';
 import { useConfig, useServices } from '../api/hooks';
@@ -7,6 +7,7 @@ import { resolveLanguage } from '../i18n';
 import { TranslationProvider } from '../i18n/useT';
 import { cn } from '../lib/cn';
 import { lazyComponent, usePreload } from '../lib/lazy';
+import { markStartup } from '../lib/startup';
 import { DarkModeContext, useTheme } from '../lib/theme';
 import { ServicesPage } from '../pages/services/ServicesPage';
 import { pageForShortcut, type PageId } from './nav';
@@ -54,6 +55,7 @@ export function App() {
   usePageShortcuts(setPage);
   usePreload(stacks.preload, processes.preload, settings.preload);
   const showStacks = useCallback(() => setPage('stacks'), [setPage]);
+  useLayoutEffect(() => markStartup('first-render'), []);
 
   return (
     <DarkModeContext.Provider value={dark}>
