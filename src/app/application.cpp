@@ -3,13 +3,16 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "src/shell/autostart.hpp"
 #include "src/shell/bridge.hpp"
 #include "src/shell/color_scheme.hpp"
+#include "src/shell/debounced_call.hpp"
 #include "src/shell/main_window.hpp"
 #include "src/shell/permissions.hpp"
 #include "src/shell/single_instance.hpp"
@@ -30,6 +33,8 @@ struct Application::Impl {
   WindowContext context;
   std::unique_ptr<SingleInstance> single_instance;
   std::unique_ptr<MainWindow> window;
+  std::optional<DebouncedCall> geometry_save;  // the write after the window's last change
+  std::optional<WindowGeometry> saved_geometry;  // what the geometry file holds for "main"
   std::unique_ptr<TrayIndicator> tray;
   std::vector<std::string> gtk_args;  // GTK may keep pointers into the arguments it was given
   std::vector<guint> end_signal_sources;
@@ -41,6 +46,11 @@ struct Application::Impl {
 };
 
 namespace {
+
+// How long the shown window's geometry must stay still before it is written. A session that
+// loses its display ends inside the toolkit, where nothing can be saved any more: it loses at
+// most this much of the last moves. A drag, made of many changes, is written once.
+constexpr std::chrono::milliseconds kGeometrySettleTime{1000};
 
 // Runs `fn` on the main thread if the application still exists then.
 void on_main(const std::shared_ptr<Application*>& alive, std::function<void(Application&)> fn) {
@@ -149,6 +159,7 @@ Result<int> Application::start(WindowContext context) {
   };
   // Hidden to the tray, the window may never be closed: the session can end with it hidden.
   hooks.on_hidden = [this] { save_main_window_geometry(); };
+  hooks.on_geometry_changed = [this] { impl_->geometry_save->request(); };
   hooks.on_destroyed = [this] {
     if (impl_->running) gtk_main_quit();
     impl_->running = false;
@@ -156,12 +167,16 @@ Result<int> Application::start(WindowContext context) {
 
   const std::string data_dir = (std::filesystem::path(g_get_user_data_dir()) / p.options.identifier).string();
   const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / p.options.identifier).string();
+  p.geometry_save.emplace(kGeometrySettleTime, [this] { save_main_window_geometry(); });
   auto window = MainWindow::create(p.context, p.options.automation, data_dir, cache_dir, std::move(hooks));
   if (!window) return window.error();
   p.window = std::move(window).value();
 
   const auto states = load_window_states(app_config_dir() / kWindowStateFile);
-  if (const auto it = states.find(std::string(kMainWindowLabel)); it != states.end()) p.window->restore(it->second);
+  if (const auto it = states.find(std::string(kMainWindowLabel)); it != states.end()) {
+    p.window->restore(it->second);
+    p.saved_geometry = it->second;
+  }
 
   if (p.setup) p.setup(*this);
 
@@ -180,9 +195,13 @@ Result<int> Application::start(WindowContext context) {
 }
 
 void Application::save_main_window_geometry() {
-  if (!impl_->window) return;
-  if (const auto geometry = impl_->window->geometry()) {
-    (void)save_window_state(app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel), *geometry);
+  Impl& p = *impl_;
+  if (p.geometry_save) p.geometry_save->cancel();  // this write covers the change it waits for
+  if (!p.window) return;
+  const auto geometry = p.window->geometry();
+  if (!geometry || geometry == p.saved_geometry) return;
+  if (save_window_state(app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel), *geometry)) {
+    p.saved_geometry = geometry;
   }
 }
 

@@ -85,7 +85,9 @@ class Application final : public StackHost {
   void exit(int status);
   // The status `exit` was asked for, once it was carried out.
   std::optional<int> requested_exit() const;
-  // Writes the window's geometry to the geometry file, when its place is known (main thread).
+  // Writes the window's geometry to the geometry file when its place is known and differs from
+  // what the file was last given; the shown window's changes are written this way once they
+  // have settled for a second (main thread).
   void save_main_window_geometry();
   // Remembers the geometry and ends the event loop with 128 + `signal` (main thread).
   void end_on_signal(int signal);

@@ -108,6 +108,13 @@ void on_destroy(GtkWidget*, gpointer user_data) {
   if (self->hooks.on_destroyed) self->hooks.on_destroyed();
 }
 
+// Only the shown window's changes are the user's; a hidden one may be moved by anyone.
+void report_change(MainWindow::Private& self, GtkWidget* widget, const WindowGeometry& before) {
+  if (gtk_widget_get_visible(widget) && self.tracked != before && self.hooks.on_geometry_changed) {
+    self.hooks.on_geometry_changed();
+  }
+}
+
 gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
   auto* window = GTK_WINDOW(widget);
@@ -115,6 +122,7 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   gtk_window_get_position(window, &x, &y);
   gtk_window_get_size(window, &width, &height);
   if (gtk_widget_get_visible(widget)) self->placed = true;
+  const WindowGeometry before = self->tracked;
   self->tracked.x = x;
   self->tracked.y = y;
   // Size and the position to come back to are those of the normal window.
@@ -124,13 +132,16 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
     self->tracked.prev_x = x;
     self->tracked.prev_y = y;
   }
+  report_change(*self, widget, before);
   return FALSE;
 }
 
-gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer user_data) {
+gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
+  const WindowGeometry before = self->tracked;
   self->tracked.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   self->tracked.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  report_change(*self, widget, before);
   return FALSE;
 }
 

@@ -29,6 +29,8 @@ class MainWindow {
     std::function<void(WindowEvent&)> on_event;
     // The window was hidden while the application goes on (not by a close that ends it).
     std::function<void()> on_hidden;
+    // The shown window's size, position, maximized or full-screen state changed.
+    std::function<void()> on_geometry_changed;
     // The window is gone.
     std::function<void()> on_destroyed;
   };

@@ -1,11 +1,12 @@
 // The shell's small facilities: permissions, the bridge's wire texts, command calls, launch at
-// login, window geometry, the logging filter and the single-instance names.
+// login, window geometry and its delayed write, the logging filter and the single-instance names.
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <spdlog/spdlog.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "src/shell/autostart.hpp"
 #include "src/shell/bridge.hpp"
 #include "src/shell/command_call.hpp"
+#include "src/shell/debounced_call.hpp"
 #include "src/shell/logging.hpp"
 #include "src/shell/permissions.hpp"
 #include "src/shell/single_instance.hpp"
@@ -333,6 +335,27 @@ std::string log_output_with_filter(const char* filter) {
   int status = 0;
   waitpid(child, &status, 0);
   return read_file(err);
+}
+
+TEST(DebouncedCall, ABurstRunsOnceAfterItAndADroppedRunNever) {
+  int runs = 0;
+  {
+    DebouncedCall call(std::chrono::milliseconds(50), [&] { ++runs; });
+    for (int i = 0; i < 5; ++i) call.request();
+    pump_until([&] { return runs > 0; });
+    pump_until([] { return false; }, 300);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(call.pending());
+
+    call.request();
+    call.cancel();
+    pump_until([] { return false; }, 300);
+    EXPECT_EQ(runs, 1);
+
+    call.request();
+  }  // gone while its run waits: the run goes with it
+  pump_until([] { return false; }, 300);
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(Logging, InvalidFilterEntriesAreIgnoredWithAWarning) {

@@ -380,9 +380,9 @@ TEST_F(WindowTest, HidingTheWindowRemembersItsGeometry) {
       return x == 70 && y == 50 && width == 900 && height == 640;
     });
     pump_for(300);  // the configure events of the move arrive
-    EXPECT_FALSE(fs::exists(test_state_file(home_)));
+    // The shown window's place may be written already; the hide writes it with the visibility.
     app.hide_main_window();
-    pump_until([&] { return fs::exists(test_state_file(home_)); });
+    pump_until([&] { return !app.main_window_visible(); });
     EXPECT_EQ(saved_window_entry(test_state_file(home_)),
               Json::parse(R"({"width":900,"height":640,"x":70,"y":50,"prev_x":70,"prev_y":50,
                 "maximized":false,"visible":false,"decorated":true,"fullscreen":false})"));

@@ -1,8 +1,10 @@
 #pragma once
 // What a person sees on the test's X display: the application's top-level window, whether it is
-// shown, where it is, and a move or a close request like a window manager's.
+// shown, where it is, and a move or a close request like a window manager's. And an X server of
+// a test's own, for a test that takes the display away while the program runs.
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -19,7 +21,9 @@ struct XGeometry {
 
 class XDisplay {
  public:
+  // The display named by DISPLAY, or `name`.
   XDisplay();
+  explicit XDisplay(const std::string& name);
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -44,6 +48,25 @@ class XDisplay {
 
  private:
   Display* display_ = nullptr;
+};
+
+// Xvfb on a free display number with the shared display's screen (1600 x 1000), stopped with
+// the object unless the test stopped it first.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  bool ok() const { return !name_.empty(); }
+  // ":<number>", for DISPLAY.
+  const std::string& name() const { return name_; }
+  // Ends the server as a logout does; its clients lose their connection.
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
 };
 
 }  // namespace halvern::testing
