@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(start + std::chrono::minutes(minute));
     samples.push_back(sample(launched.pid()));
     if (minute == 1) {
-      for (const auto& [pid, stat] : bench::process_tree(launched.pid())) columns.push_back({pid, stat.name});
+      const auto tree = bench::process_tree(launched.pid());
+      for (const auto& [pid, stat] : tree) columns.push_back({pid, stat.name});
+      std::printf("WebKit %s\n", bench::composites(tree) ? "composites" : "does not composite");
       print_header(columns);
     }
     print_sample(minute, columns, samples.back());

@@ -136,19 +136,6 @@ Memory memory_of(int pid) {
   return {mib(rss), mib(rollup[0]), mib(rollup[1] + rollup[2])};
 }
 
-double thread_cpu_seconds(const std::map<int, ProcStat>& tree) {
-  unsigned long long nanoseconds = 0;
-  for (const auto& [pid, stat] : tree) {
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-      std::ifstream in(task.path() / "schedstat");
-      unsigned long long on_cpu = 0;
-      if (in >> on_cpu) nanoseconds += on_cpu;
-    }
-  }
-  return static_cast<double>(nanoseconds) / 1e9;
-}
-
 void reap_orphans() {
   while (::waitpid(-1, nullptr, WNOHANG) > 0) {
   }

@@ -49,9 +49,6 @@ struct Memory {
 };
 Memory memory_of(int pid);
 
-// Time on a CPU of the threads alive now, in seconds, finer than the clock ticks of `ProcStat`.
-double thread_cpu_seconds(const std::map<int, ProcStat>& tree);
-
 // Orphans of the programs come back to this process (see Session), which reaps them.
 void reap_orphans();
 

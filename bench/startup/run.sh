@@ -9,4 +9,4 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 cmake --build "$build" --target service-halvern startup_bench bare_page >/dev/null
 exec "$root/tests/shell/run-under-x.sh" "$build/bench/startup/startup_bench" "$build/src/service-halvern" \
-  "$build/bench/startup/bare_page" --seconds "${2:-60}" --runs "${3:-5}" --idle-seconds "${4:-10}"
+  "$build/bench/startup/bare_page" --seconds "${2:-60}" --runs "${3:-5}" --idle-seconds "${4:-20}"

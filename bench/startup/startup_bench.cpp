@@ -40,7 +40,7 @@ struct Options {
   std::string bare_page;
   int runs = 5;
   double cpu_seconds = 60;
-  double idle_seconds = 10;
+  double idle_seconds = 20;
 };
 
 void usage() {
@@ -104,20 +104,11 @@ Launch measure_launch(const bench::Program& program, bench::XScreen& screen, dou
     launch.uss_mib += memory.uss_mib;
     launch.pss_by_name[stat.name] += memory.pss_mib;
   }
-  const double before = bench::thread_cpu_seconds(bench::process_tree(launched.pid()));
+  // Clock ticks of whole processes: the threads that end meanwhile count too.
+  const auto before = bench::process_tree(launched.pid());
   bench::sleep_for_seconds(idle_seconds);
-  launch.idle_cpu_s = bench::thread_cpu_seconds(bench::process_tree(launched.pid())) - before;
+  launch.idle_cpu_s = bench::total(bench::cpu_seconds_between(before, bench::process_tree(launched.pid())));
   return launch;
-}
-
-// The median of one figure over the runs that painted.
-template <class Figure>
-double median_of(const std::vector<Launch>& launches, Figure figure) {
-  std::vector<double> values;
-  for (const auto& launch : launches) {
-    if (launch.painted) values.push_back(figure(launch));
-  }
-  return median(values);
 }
 
 std::string by_name(const std::vector<Launch>& launches) {
@@ -134,13 +125,30 @@ std::string by_name(const std::vector<Launch>& launches) {
   return text;
 }
 
-void print_row(const char* figure, double program, double bare, int decimals, const char* goal) {
-  char left[32], right[32];
-  std::snprintf(left, sizeof left, "%.*f", decimals, program);
-  std::snprintf(right, sizeof right, "%.*f", decimals, bare);
-  std::printf("  %-26s %10s %10s", figure, left, right);
-  if (bare > 0) {
-    std::printf(" %7.2f", program / bare);
+using Figure = double (*)(const Launch&);
+
+// One figure: the medians of both over the runs that painted, their ratio, and the median of the
+// ratios of the runs taken side by side (less moved by a change of the machine's load).
+void print_row(const char* name, const std::vector<Launch>& program, const std::vector<Launch>& bare, Figure figure,
+               int decimals, const char* goal) {
+  std::vector<double> program_values, bare_values, paired;
+  for (std::size_t i = 0; i < program.size() && i < bare.size(); ++i) {
+    if (program[i].painted) program_values.push_back(figure(program[i]));
+    if (bare[i].painted) bare_values.push_back(figure(bare[i]));
+    if (program[i].painted && bare[i].painted && figure(bare[i]) > 0) {
+      paired.push_back(figure(program[i]) / figure(bare[i]));
+    }
+  }
+  const double program_median = median(program_values);
+  const double bare_median = median(bare_values);
+  std::printf("  %-24s %10.*f %10.*f", name, decimals, program_median, decimals, bare_median);
+  if (bare_median > 0) {
+    std::printf(" %7.2f", program_median / bare_median);
+  } else {
+    std::printf(" %7s", "-");
+  }
+  if (!paired.empty()) {
+    std::printf(" %7.2f", median(paired));
   } else {
     std::printf(" %7s", "-");
   }
@@ -150,19 +158,14 @@ void print_row(const char* figure, double program, double bare, int decimals, co
 void print_mode(const Mode& mode, const Options& options, const std::vector<Launch>& program,
                 const std::vector<Launch>& bare) {
   std::printf("\n%s (%s=1 for both)\n", mode.name, mode.variable);
-  std::printf("  %-26s %10s %10s %7s   %s\n", "median of runs that painted", "program", "bare page", "ratio", "goal");
-  print_row("first paint, ms", median_of(program, [](const Launch& l) { return l.first_paint_ms; }),
-            median_of(bare, [](const Launch& l) { return l.first_paint_ms; }), 0, "at most 1.15");
-  print_row("PSS, MiB", median_of(program, [](const Launch& l) { return l.pss_mib; }),
-            median_of(bare, [](const Launch& l) { return l.pss_mib; }), 1, "at most 1.15");
-  print_row("RSS, MiB", median_of(program, [](const Launch& l) { return l.rss_mib; }),
-            median_of(bare, [](const Launch& l) { return l.rss_mib; }), 1, "");
-  print_row("USS (private), MiB", median_of(program, [](const Launch& l) { return l.uss_mib; }),
-            median_of(bare, [](const Launch& l) { return l.uss_mib; }), 1, "");
+  std::printf("  %-24s %10s %10s %7s %7s   %s\n", "medians", "program", "bare page", "ratio", "paired", "goal");
+  print_row("first paint, ms", program, bare, [](const Launch& l) { return l.first_paint_ms; }, 0, "at most 1.15");
+  print_row("PSS, MiB", program, bare, [](const Launch& l) { return l.pss_mib; }, 1, "at most 1.15");
+  print_row("RSS, MiB", program, bare, [](const Launch& l) { return l.rss_mib; }, 1, "");
+  print_row("USS (private), MiB", program, bare, [](const Launch& l) { return l.uss_mib; }, 1, "");
   char idle[48];
   std::snprintf(idle, sizeof idle, "idle CPU over %.0f s, s", options.idle_seconds);
-  print_row(idle, median_of(program, [](const Launch& l) { return l.idle_cpu_s; }),
-            median_of(bare, [](const Launch& l) { return l.idle_cpu_s; }), 3, "");
+  print_row(idle, program, bare, [](const Launch& l) { return l.idle_cpu_s; }, 2, "");
   std::printf("  first paint of each run, ms (program / bare page):");
   for (std::size_t i = 0; i < program.size() && i < bare.size(); ++i) {
     std::printf(" %.0f/%.0f", program[i].first_paint_ms, bare[i].first_paint_ms);
