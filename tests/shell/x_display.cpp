@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <set>
 #include <thread>
 
@@ -27,28 +26,44 @@ XDisplay::~XDisplay() {
   if (display_) XCloseDisplay(display_);
 }
 
-std::optional<Window> XDisplay::app_window() {
-  Window root = DefaultRootWindow(display_);
+std::optional<Window> find_top_level(Display* display, std::string_view instance, std::string_view title) {
+  Window root = DefaultRootWindow(display);
   Window parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   std::optional<Window> found;
-  if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return found;
   for (unsigned i = 0; i < count && !found; ++i) {
     XClassHint hint{};
-    if (!XGetClassHint(display_, children[i], &hint)) continue;
-    const bool ours = hint.res_name && std::strcmp(hint.res_name, "service-halvern") == 0;
+    if (!XGetClassHint(display, children[i], &hint)) continue;
+    const bool ours = hint.res_name && instance == hint.res_name;
     XFree(hint.res_name);
     XFree(hint.res_class);
     char* name = nullptr;
-    if (ours && XFetchName(display_, children[i], &name) && name) {
-      if (std::strcmp(name, "Service Halvern") == 0) found = children[i];
+    if (ours && XFetchName(display, children[i], &name) && name) {
+      if (title == name) found = children[i];
       XFree(name);
     }
   }
   if (children) XFree(children);
   return found;
 }
+
+bool shows_painted_page(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  std::set<unsigned long> colours;
+  for (int y = 0; y < attributes.height && colours.size() < 64; y += 3) {
+    for (int x = 0; x < attributes.width && colours.size() < 64; x += 3) colours.insert(XGetPixel(image, x, y));
+  }
+  XDestroyImage(image);
+  return colours.size() >= 64;
+}
+
+std::optional<Window> XDisplay::app_window() { return find_top_level(display_, "service-halvern", "Service Halvern"); }
 
 bool XDisplay::viewable(Window window) {
   XWindowAttributes attributes{};
@@ -113,19 +128,7 @@ void XDisplay::request_close(Window window) {
   XFlush(display_);
 }
 
-bool XDisplay::painted(Window window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) return false;
-  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return false;
-  std::set<unsigned long> colours;
-  for (int y = 0; y < attributes.height && colours.size() < 64; y += 3) {
-    for (int x = 0; x < attributes.width && colours.size() < 64; x += 3) colours.insert(XGetPixel(image, x, y));
-  }
-  XDestroyImage(image);
-  return colours.size() >= 64;
-}
+bool XDisplay::painted(Window window) { return shows_painted_page(display_, window); }
 
 bool XDisplay::save_screenshot(const std::string& path) {
   Window root = DefaultRootWindow(display_);

@@ -8,9 +8,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvern::testing {
+
+// The top-level window with this WM_CLASS instance name and this title, if there is one.
+std::optional<Window> find_top_level(Display* display, std::string_view instance, std::string_view title);
+// Whether the window shows more than a plain background, that is at least 64 colours among the
+// pixels of a 3-pixel grid: the page has painted. The start-up benchmarks time the first paint
+// by the same rule.
+bool shows_painted_page(Display* display, Window window);
 
 struct XGeometry {
   int x = 0;
