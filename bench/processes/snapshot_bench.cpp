@@ -118,23 +118,23 @@ class Road {
   // One list_processes call; `envelope` gets the text the page receives.
   std::optional<Cost> call(std::string& envelope) {
     Cost cost;
-    bool delivered = false;
+    halvern::GObjectPtr<JSCValue> value;
     const double start = self_cpu();
     auto parsed = halvern::parse_page_call(R"({"cmd":"list_processes","args":{}})");
     auto& page_call = std::get<halvern::PageCall>(parsed);
     auto deliver = [&](halvern::CommandAnswer answer) {
       const double main_start = thread_cpu();
-      envelope = halvern::answer_envelope(answer);
-      halvern::GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), envelope.c_str()));
-      answer = {};  // the answer's tree goes here, as it does when the window's handler returns
+      value = halvern::answer_value(context_.get(), answer);
+      answer = {};  // the answer goes here, as it does when the window's handler returns
       cost.main_thread = thread_cpu() - main_start;
-      delivered = value != nullptr;
     };
     auto command = std::make_shared<halvern::CommandCall>(std::move(page_call.command), std::move(page_call.args),
                                                           std::move(deliver));
     if (!halvern::dispatch_command(app_, std::move(command))) return std::nullopt;
-    while (!delivered) g_main_context_iteration(nullptr, TRUE);
+    while (!value) g_main_context_iteration(nullptr, TRUE);
     cost.total = self_cpu() - start;
+    const halvern::GCharPtr text(jsc_value_to_string(value.get()));
+    envelope = text.get();
     return cost;
   }
 

@@ -10,7 +10,8 @@
 
 namespace halvern {
 
-// Takes the snapshot on the runtime's blocking pool and awaits it from the calling task.
-Result<Json> list_processes(Runtime& runtime, std::shared_ptr<MonitorHandle> monitor);
+// Takes the snapshot on the runtime's blocking pool and awaits it from the calling task. The
+// answer comes written as the wire's JSON text.
+Result<JsonText> list_processes(Runtime& runtime, std::shared_ptr<MonitorHandle> monitor);
 
 }  // namespace halvern

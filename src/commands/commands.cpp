@@ -19,7 +19,9 @@
 namespace halvern::commands {
 namespace {
 
-void answer(CommandCall& call, Result<Json> result) {
+// A value, or its text already written by the body.
+template <class Value>
+void answer(CommandCall& call, Result<Value> result) {
   if (result) {
     call.resolve(std::move(result).value());
   } else {

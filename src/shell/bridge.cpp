@@ -63,20 +63,33 @@ std::variant<PageCall, std::string> parse_page_call(std::string_view message) {
 }
 
 std::string answer_envelope(const CommandAnswer& answer) {
-  // Written around the value's own text: a process list is large, and copying its tree into an
-  // envelope object costs more than the answer itself.
-  std::string text = answer.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  text.insert(0, answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)");
+  const std::string_view head = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  if (const auto* written = std::get_if<JsonText>(&answer.value)) {
+    std::string text;
+    text.reserve(head.size() + written->text.size() + 1);
+    text.append(head).append(written->text).push_back('}');
+    return text;
+  }
+  // Written around the value's own text: copying a large tree into an envelope object costs more
+  // than the answer itself.
+  std::string text = to_json_text(std::get<Json>(answer.value));
+  text.insert(0, head);
   text.push_back('}');
   return text;
 }
 
+GObjectPtr<JSCValue> answer_value(JSCContext* context, const CommandAnswer& answer) {
+  // From bytes, JavaScriptCore keeps an all-ASCII text as 8-bit characters; from a C string it
+  // converts the whole text to UTF-16 first. The bytes own the text: no copy before WebKit's.
+  auto* text = new std::string(answer_envelope(answer));
+  BytesPtr bytes(g_bytes_new_with_free_func(text->data(), text->size(),
+                                            [](gpointer data) { delete static_cast<std::string*>(data); }, text));
+  return GObjectPtr<JSCValue>(jsc_value_new_string_from_bytes(context, bytes.get()));
+}
+
 std::string event_script(std::string_view name, const Json& payload) {
-  const auto text = [](const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
-  return "window.__HALVERN__ && window.__HALVERN__.__dispatch(" + text(Json(std::string(name))) + ", " +
-         text(payload) + ");";
+  return "window.__HALVERN__ && window.__HALVERN__.__dispatch(" + to_json_text(Json(std::string(name))) + ", " +
+         to_json_text(payload) + ");";
 }
 
 }  // namespace halvern

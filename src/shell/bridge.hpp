@@ -4,10 +4,13 @@
 // message handler "halvern" and gets back {"ok":true,"value":...} or {"ok":false,"error":...}.
 // Events reach listen(event, handler) through a call the shell evaluates in the page.
 
+#include <jsc/jsc.h>
+
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "core/glib_ptr.hpp"
 #include "core/json.hpp"
 #include "src/shell/command_call.hpp"
 
@@ -29,6 +32,9 @@ std::variant<PageCall, std::string> parse_page_call(std::string_view message);
 
 // The envelope text that answers a call.
 std::string answer_envelope(const CommandAnswer& answer);
+
+// The envelope as a string value of `context`, the reply the page's message gets.
+GObjectPtr<JSCValue> answer_value(JSCContext* context, const CommandAnswer& answer);
 
 // The script that hands an event to the page's listeners.
 std::string event_script(std::string_view name, const Json& payload);

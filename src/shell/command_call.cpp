@@ -15,6 +15,8 @@ CommandCall::~CommandCall() {
 
 void CommandCall::resolve(Json value) { answer({true, std::move(value)}); }
 
+void CommandCall::resolve(JsonText value) { answer({true, std::move(value)}); }
+
 void CommandCall::reject(Json error) { answer({false, std::move(error)}); }
 
 void CommandCall::answer(CommandAnswer answer) {

@@ -5,15 +5,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "core/json.hpp"
 
 namespace halvern {
 
 // What goes back to the page: a value, or an error (a {"kind","message"} object or a text).
+// The value may come already written as text, when its writer ran off the main thread.
 struct CommandAnswer {
   bool ok = false;
-  Json value;
+  std::variant<Json, JsonText> value;
 };
 
 class CommandCall {
@@ -34,6 +36,7 @@ class CommandCall {
   // Callable from any thread; the answer is carried out on the main thread. Only the first
   // answer counts: later ones are ignored.
   void resolve(Json value);
+  void resolve(JsonText value);
   void reject(Json error);
   bool answered() const { return answered_.load(); }
 

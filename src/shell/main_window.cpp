@@ -41,8 +41,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
                                                  webkit_script_message_reply_unref);
   auto deliver = [reply = std::move(kept),
                   context = share_gobject(context.release())](CommandAnswer answer) {
-    const std::string text = answer_envelope(answer);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
+    const GObjectPtr<JSCValue> value = answer_value(context.get(), answer);
     webkit_script_message_reply_return_value(reply.get(), value.get());
   };
 

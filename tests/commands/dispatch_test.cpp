@@ -33,8 +33,14 @@ class Dispatch : public ::testing::Test {
 
   std::filesystem::path config_path() const { return directory_ / "service-halvern" / "config.json"; }
 
+  // An answer with its value read back, whether it came as a value or as written text.
+  struct Answered {
+    bool ok = false;
+    Json value;
+  };
+
   // Dispatches one call and waits for its answer on the main context.
-  std::optional<CommandAnswer> call(const std::string& command, Json args = Json::object()) {
+  std::optional<Answered> call(const std::string& command, Json args = Json::object()) {
     std::optional<CommandAnswer> answer;
     auto call = std::make_shared<CommandCall>(command, std::move(args),
                                               [&answer](CommandAnswer given) { answer = std::move(given); });
@@ -42,7 +48,9 @@ class Dispatch : public ::testing::Test {
     const auto deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
     while (!answer && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
     EXPECT_TRUE(answer.has_value()) << command << " was never answered";
-    return answer;
+    if (!answer) return Answered{};
+    if (const auto* text = std::get_if<JsonText>(&answer->value)) return Answered{answer->ok, Json::parse(text->text)};
+    return Answered{answer->ok, std::get<Json>(answer->value)};
   }
 
   Application app{AppOptions{}};

@@ -35,9 +35,9 @@ const ProcessInfo* find(const ProcessSnapshot& snapshot, pid_t pid) {
 TEST(LiveProcesses, ListProcessesAnswersTheFirstSnapshotWithZeroShares) {
   auto handle = make_monitor_handle(ProcessMonitor::create());
   Runtime runtime;
-  const Result<Json> answer = block_on<Result<Json>>(runtime, [&] { return list_processes(runtime, handle); });
+  const Result<JsonText> answer = block_on<Result<JsonText>>(runtime, [&] { return list_processes(runtime, handle); });
   ASSERT_TRUE(answer.ok()) << error_message(answer.error());
-  const Json& json = answer.value();
+  const Json json = Json::parse(answer.value().text);
 
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());

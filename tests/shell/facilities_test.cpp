@@ -123,6 +123,8 @@ TEST(Bridge, EnvelopesAndEventScripts) {
   EXPECT_EQ(answer_envelope({false, Json::parse(R"({"kind":"dbus","message":"m"})")}),
             R"({"ok":false,"error":{"kind":"dbus","message":"m"}})");
   EXPECT_EQ(answer_envelope({false, Json("Command x not found")}), R"({"ok":false,"error":"Command x not found"})");
+  // An answer written by its command goes out as written.
+  EXPECT_EQ(answer_envelope({true, JsonText{R"({"b":1.50,"a":"ñ"})"}}), R"({"ok":true,"value":{"b":1.50,"a":"ñ"}})");
   EXPECT_EQ(event_script("stack-finished", Json::parse(R"({"stack":"Web \"1\"","failed":[]})")),
             R"(window.__HALVERN__ && window.__HALVERN__.__dispatch("stack-finished", {"stack":"Web \"1\"","failed":[]});)");
 }
@@ -144,7 +146,7 @@ TEST(CommandCall, AnsweredOnceOnTheMainThreadFromAnyThread) {
   pump_until([] { return false; }, 200);  // nothing more may arrive
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_TRUE(answers[0].ok);
-  EXPECT_EQ(answers[0].value, Json(1));
+  EXPECT_EQ(std::get<Json>(answers[0].value), Json(1));
 }
 
 TEST(CommandCall, ADroppedCallIsRejectedWithAText) {
@@ -156,7 +158,7 @@ TEST(CommandCall, ADroppedCallIsRejectedWithAText) {
   pump_until([&] { return !answers.empty(); });
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0].ok);
-  EXPECT_EQ(answers[0].value, Json("command run_stack ended without an answer"));
+  EXPECT_EQ(std::get<Json>(answers[0].value), Json("command run_stack ended without an answer"));
 }
 
 TEST(Autostart, EntryTextAndFile) {

@@ -144,6 +144,9 @@ TEST_F(WindowTest, PageLoadsHiddenFromOurSchemeWithTheBridge) {
   });
 }
 
+// Written as the page's JSON.stringify writes it back.
+constexpr const char* kWrittenAnswer = R"({"name":"ñandú \"x\" 🚀","list":[1,2.5,null,"\u0001"]})";
+
 TEST_F(WindowTest, CallsAreCheckedDispatchedAndAnsweredOnce) {
   std::vector<std::string> seen;
   std::shared_ptr<CommandCall> kept;
@@ -159,6 +162,8 @@ TEST_F(WindowTest, CallsAreCheckedDispatchedAndAnsweredOnce) {
         call->reject(Json("first"));
         call->resolve(Json("second"));
       }).detach();
+    } else if (name == "list_processes") {
+      call->resolve(JsonText{kWrittenAnswer});
     } else if (name == "kill_process") {
       // dropped unanswered
     } else if (name == "service_details") {
@@ -173,6 +178,9 @@ TEST_F(WindowTest, CallsAreCheckedDispatchedAndAnsweredOnce) {
     EXPECT_EQ(invoke(view, "run_stack"), R"({"error":{"kind":"stackNotFound","message":"Stack no encontrado: x"}})");
     EXPECT_EQ(invoke(view, "service_logs"), R"({"error":"first"})");
     EXPECT_EQ(invoke(view, "kill_process"), R"({"error":"command kill_process ended without an answer"})");
+    // An answer that comes written reaches the page as that text, characters beyond ASCII too.
+    EXPECT_EQ(in_page(view, "return JSON.stringify(await window.__HALVERN__.invoke('list_processes', {}));"),
+              Json(kWrittenAnswer).dump());
     EXPECT_EQ(invoke(view, "list_services"), R"({"error":"Command list_services not found"})");
     // Arguments of another shape reach the hook as they are; its argument reader refuses them.
     EXPECT_EQ(invoke(view, "get_config", "[1]"), R"({"value":{"echo":[1]}})");
