@@ -309,6 +309,55 @@ export const tests = [
     },
   },
   {
+    name: 'the stat bars fill to their figure and glide to a new one in 700 ms without a relayout',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
+      // The fill keeps the track's width; what shows is its left part, scaled to the figure.
+      const shape = (bar) =>
+        bar.evaluate((fill) => {
+          const track = fill.parentElement;
+          const card = fill.closest('.rounded-2xl');
+          return {
+            shown: fill.getBoundingClientRect().width / track.getBoundingClientRect().width,
+            layoutWidth: fill.offsetWidth,
+            trackWidth: track.offsetWidth,
+            origin: getComputedStyle(fill).transformOrigin,
+            text: card.querySelector('p.tabular-nums').textContent,
+            moving: fill.getAnimations().length > 0,
+          };
+        });
+      const [cpuBar, memoryBar] = await page.getByTestId('stat-bar').all();
+      // The sample machine uses 6.4 GB of 15.5 GB.
+      const memory = await shape(memoryBar);
+      assert.equal(memory.layoutWidth, memory.trackWidth);
+      assert.ok(Math.abs(memory.shown - 6.4 / 15.5) < 0.005, `memory bar at ${memory.shown}`);
+      assert.match(memory.origin, /^0px /);
+
+      // The preview's CPU figure changes on every poll: the next one starts a transition.
+      const transition = await cpuBar.evaluate(
+        (fill) =>
+          new Promise((found) => {
+            const look = () => {
+              const running = fill.getAnimations().find((a) => a.transitionProperty === 'transform');
+              if (running) found({ duration: running.effect.getTiming().duration });
+              else requestAnimationFrame(look);
+            };
+            look();
+          }),
+      );
+      assert.deepEqual(transition, { duration: 700 });
+      let cpu;
+      do {
+        await page.waitForFunction((fill) => fill.getAnimations().length === 0, await cpuBar.elementHandle());
+        cpu = await shape(cpuBar);
+      } while (cpu.moving);
+      assert.equal(cpu.layoutWidth, cpu.trackWidth);
+      const figure = Number(cpu.text.replace('%', '')) / 100;
+      assert.ok(Math.abs(cpu.shown - figure) < 0.006, `CPU bar at ${cpu.shown} for ${cpu.text}`);
+    },
+  },
+  {
     name: 'the language switches to English and back',
     async run({ page }) {
       await page.keyboard.press('Control+4');

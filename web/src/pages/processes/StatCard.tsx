@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import { Skeleton } from '../../components/ui/Skeleton';
+import { barScale } from './bars';
 
 interface StatCardProps {
   icon: ReactNode;
@@ -19,12 +20,17 @@ export function StatCard({ icon, label, value, percent }: StatCardProps) {
         {value === undefined ? (
           <Skeleton className="mt-1 h-5 w-24" />
         ) : (
-          <p className="truncate font-semibold tabular-nums">{value}</p>
+          // A box of its own size: a new figure on every poll relays out this line only.
+          <p className="h-6 truncate font-semibold tabular-nums [contain:strict]">{value}</p>
         )}
         {percent !== undefined && (
           <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
-            {/* No width transition: the figure moves on every poll and each animated frame is a relayout. */}
-            <div className="h-full rounded-full bg-accent" style={{ width: `${Math.min(percent, 100)}%` }} />
+            {/* Scaled rather than resized, so the transition needs no relayout. */}
+            <div
+              data-testid="stat-bar"
+              className="h-full origin-left rounded-full bg-accent transition-transform duration-700"
+              style={{ transform: barScale(percent) }}
+            />
           </div>
         )}
       </div>
