@@ -9,6 +9,7 @@ import { Tooltip } from '../../components/ui/Tooltip';
 import { cn } from '../../lib/cn';
 import { formatBytes, formatPercent } from '../../lib/format';
 import { processColumns } from './columns';
+import { barScale } from './bars';
 import { cpuBarTone } from './rows';
 
 const barColour = { danger: 'bg-danger', warning: 'bg-warning', accent: 'bg-accent' } as const;
@@ -78,7 +79,11 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
       </div>
       <div role="cell" className="flex items-center justify-end gap-2">
         <div className="hidden h-1 w-10 overflow-hidden rounded-full bg-surface-2 min-[64rem]:block">
-          <div data-tone={tone} className={cn('h-full rounded-full', barColour[tone])} style={{ width: `${Math.min(cpu, 100)}%` }} />
+          <div
+            data-tone={tone}
+            className={cn('h-full origin-left rounded-full', barColour[tone])}
+            style={{ transform: barScale(cpu) }}
+          />
         </div>
         <span className="w-12 text-right text-[13px] tabular-nums">{formatPercent(cpu)}</span>
       </div>

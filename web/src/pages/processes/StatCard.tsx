@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { Skeleton } from '../../components/ui/Skeleton';
-import { barScale } from './bars';
+import { useBarGlide } from './bars';
 
 interface StatCardProps {
   icon: ReactNode;
@@ -23,17 +23,18 @@ export function StatCard({ icon, label, value, percent }: StatCardProps) {
           // A box of its own size: a new figure on every poll relays out this line only.
           <p className="h-6 truncate font-semibold tabular-nums [contain:strict]">{value}</p>
         )}
-        {percent !== undefined && (
-          <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
-            {/* Scaled rather than resized, so the transition needs no relayout. */}
-            <div
-              data-testid="stat-bar"
-              className="h-full origin-left rounded-full bg-accent transition-transform duration-700"
-              style={{ transform: barScale(percent) }}
-            />
-          </div>
-        )}
+        {percent !== undefined && <StatBar percent={percent} />}
       </div>
+    </div>
+  );
+}
+
+function StatBar({ percent }: { percent: number }) {
+  // The fill keeps the track's width and is scaled from its left edge: moving it needs no relayout.
+  const fill = useBarGlide<HTMLDivElement>(percent);
+  return (
+    <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
+      <div ref={fill} data-testid="stat-bar" className="h-full origin-left rounded-full bg-accent" />
     </div>
   );
 }
