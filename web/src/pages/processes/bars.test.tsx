@@ -45,13 +45,23 @@ describe('StatCard bar', () => {
   beforeEach(() => {
     vi.useFakeTimers();
     reduceMotion = false;
-    vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockReturnValue(trackWidth);
+    // The track's width, as the layout reports it.
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(private readonly report: ResizeObserverCallback) {}
+        observe(target: Element) {
+          this.report([{ target, contentRect: { width: trackWidth } } as unknown as ResizeObserverEntry], this as unknown as ResizeObserver);
+        }
+        disconnect() {}
+      },
+    );
     window.matchMedia = ((query: string) => ({ matches: reduceMotion && query.includes('reduce') })) as typeof window.matchMedia;
   });
   afterEach(() => {
     cleanup();
     vi.useRealTimers();
-    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
   const card = (percent: number) => <StatCard icon={null} label="CPU" value={`${percent}%`} percent={percent} />;

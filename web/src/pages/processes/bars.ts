@@ -56,6 +56,15 @@ const reducedMotion = () => window.matchMedia?.('(prefers-reduced-motion: reduce
 export function useBarGlide<T extends HTMLElement>(percent: number) {
   const bar = useRef<T>(null);
   const shown = useRef<number>(undefined);
+  // Kept up to date by an observer: reading it while a poll's changes are pending would force a layout.
+  const width = useRef(0);
+  useLayoutEffect(() => {
+    const element = bar.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(([entry]) => (width.current = entry.contentRect.width));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
   useLayoutEffect(() => {
     const element = bar.current;
     if (!element) return;
@@ -65,7 +74,7 @@ export function useBarGlide<T extends HTMLElement>(percent: number) {
       element.style.transform = `scaleX(${fraction})`;
     };
     const from = shown.current;
-    const steps = from === undefined || reducedMotion() ? [] : glideSteps((target - from) * element.offsetWidth);
+    const steps = from === undefined || reducedMotion() ? [] : glideSteps((target - from) * width.current);
     if (from === undefined || steps.length === 0) {
       draw(target);
       return;
