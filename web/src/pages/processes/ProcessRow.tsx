@@ -52,7 +52,9 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
       data-pid={process.pid}
       style={style}
       onPointerEnter={tip ? undefined : () => setTip('hover')}
-      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:strict] hover:bg-surface-2/70')}
+      // No size containment: rows changing together must share the scroller as their layout root.
+      // Separate roots for several rows make WebKit lay out and repaint the whole page.
+      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:layout_paint] hover:bg-surface-2/70')}
     >
       <div role="cell" className="flex min-w-0 items-center gap-3">
         {iconKey ? (

@@ -20,8 +20,9 @@ export function StatCard({ icon, label, value, percent }: StatCardProps) {
         {value === undefined ? (
           <Skeleton className="mt-1 h-5 w-24" />
         ) : (
-          // A box of its own size: a new figure on every poll relays out this line only.
-          <p className="h-6 truncate font-semibold tabular-nums [contain:strict]">{value}</p>
+          // A fixed line height, so a new figure never moves what is below it. Not a layout root of its
+          // own: a figure and the rows changing in the same poll must share the page as their root.
+          <p className="h-6 truncate font-semibold tabular-nums">{value}</p>
         )}
         {percent !== undefined && <StatBar percent={percent} />}
       </div>
