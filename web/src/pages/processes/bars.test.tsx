@@ -23,7 +23,7 @@ describe('glideSteps', () => {
     [2, 2, 179, 337],
     [6, 6, 116, 462],
     [-6, 6, 116, 462],
-    [300, 16, 76, 544],
+    [300, 10, 93, 508],
   ])('%s px → %s steps, first at ~%s ms, last at ~%s ms', (pixels, count, first, last) => {
     const steps = glideSteps(pixels);
     expect(steps).toHaveLength(count);

@@ -10,7 +10,7 @@ export function barScale(percent: number): string {
 export const glideMs = 700;
 // The usual transition curve, cubic-bezier(0.4, 0, 0.2, 1).
 const curve = { x1: 0.4, y1: 0, x2: 0.2, y2: 1 };
-const maxGlideSteps = 16;
+const maxGlideSteps = 10;
 
 const bezier = (u: number, p1: number, p2: number) => 3 * (1 - u) * (1 - u) * u * p1 + 3 * (1 - u) * u * u * p2 + u * u * u;
 
@@ -34,9 +34,9 @@ export interface GlideStep {
 }
 
 /**
- * A glide of the bar's edge over `pixels`, drawn one whole pixel at a time (at most 16 steps): each
- * step is shown from the moment the curve gets nearer to it than to the one before. A move of less
- * than half a pixel has no steps.
+ * A glide of the bar's edge over `pixels`, drawn one whole pixel at a time: each step is shown from
+ * the moment the curve gets nearer to it than to the one before. A long move takes 10 even steps
+ * (each redraw of a software-composited window is costly); a move of less than half a pixel has none.
  */
 export function glideSteps(pixels: number): GlideStep[] {
   const count = Math.min(Math.round(Math.abs(pixels)), maxGlideSteps);
