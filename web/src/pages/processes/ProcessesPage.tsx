@@ -134,13 +134,15 @@ function ProcessList({ rows, onKill }: { rows: ProcessInfo[]; onKill: (p: Proces
     useFlushSync: false,
   });
   return (
+    // The rows' shared layout root: what changes in them stays inside the scroller.
     <div
       ref={scroller}
       data-testid="process-scroller"
       className="relative min-h-0 flex-1 overflow-y-auto [contain:strict]"
       role="rowgroup"
     >
-      {/* The scroll extent comes from a blank column, so a new process count resizes nothing that paints. */}
+      {/* The scroll extent comes from a blank column rather than from the rows' box, so a new process
+          count relays out and repaints no row. */}
       <div aria-hidden className="w-px" style={{ height: virtualizer.getTotalSize() }} />
       {/* Rows hang from a box of no height: adding or removing one repaints that row only. */}
       <div className="absolute inset-x-0 top-0 h-0 [contain:layout_style]">
