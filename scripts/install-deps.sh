@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", testing) needs; only those missing.
+# Installs the Debian packages that building needs, only those missing; with "package" also what
+# making the .deb needs, with "test" also what every test tier needs (the package tier included).
 set -euo pipefail
 
 build_packages=(
@@ -8,14 +9,21 @@ build_packages=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libayatana-appindicator3-1
 )
+package_packages=(dpkg-dev file)
+# polkitd and pkexec are run by the package tier inside the systemd it boots in its own
+# namespaces, never on the machine; rpm builds the .rpm there.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  dbus-daemon dbus-bin systemd procps util-linux
+  dbus-daemon dbus-bin systemd procps util-linux locales
   xvfb xauth webkit2gtk-driver chromium htop libxtst-dev
+  lintian desktop-file-utils appstream rpm polkitd pkexec
 )
 
 wanted=("${build_packages[@]}")
-[[ "${1:-}" == "test" ]] && wanted+=("${test_packages[@]}")
+case "${1:-}" in
+  package) wanted+=("${package_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+esac
 command -v node >/dev/null && command -v npm >/dev/null || wanted+=(nodejs npm)
 
 missing=()

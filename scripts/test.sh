@@ -5,6 +5,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 
 "$root/scripts/install-deps.sh" test
+# The page's build and its test tier run on a node new enough for its tools (fetched when the
+# machine's is older); PATH keeps it for CTest.
+# shellcheck source=scripts/node-runtime.sh
+source "$root/scripts/node-runtime.sh"
+use_suitable_node "$root"
 "$root/scripts/build-web.sh"
 
 # Fuzz targets: clang with libFuzzer, run for a bounded time before the main suite.

@@ -10,6 +10,8 @@ const bench = process.env.HALVERN_BENCH === '1';
 export default defineConfig({
   base: '/',
   plugins: [react(), tailwindcss()],
+  // Development builds of the shell load the page from this exact address.
+  server: { port: 1420, strictPort: true },
   define: {
     __BENCH__: JSON.stringify(bench),
   },

@@ -1,10 +1,20 @@
-// CPU time of one process snapshot as a ratio to `ps` listing the same table, with about two
-// thousand extra sleeping processes. Usage: processes_bench [sleepers] [repetitions]
+// The back end's cost of one update of the processes page, with about two thousand extra
+// sleeping processes, stage by stage, as CPU time of this process and as ratios to two floors
+// measured in the same run: one bare read of every /proc/<pid>/stat, and `ps` listing the same
+// table. The stages:
+// - the snapshot alone;
+// - the snapshot and its JSON text;
+// - the whole command road short of the web process: the page's message read, the call
+//   dispatched to its task, the snapshot on the blocking pool, the answer carried to the main
+//   context, its envelope text and the string value handed to WebKit (the main thread's share
+//   is shown apart);
+// - the page's JSON.parse of that envelope, in JavaScriptCore.
+// Usage: processes_bench [sleepers] [repetitions]
 #include <dirent.h>
 #include <fcntl.h>
+#include <jsc/jsc.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +22,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "bench/common/sleepers.hpp"
+#include "core/glib_ptr.hpp"
 #include "core/processes/snapshot.hpp"
+#include "src/app/application.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/shell/bridge.hpp"
+#include "src/state.hpp"
 
 extern char** environ;
 
@@ -24,10 +43,17 @@ namespace {
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 double cpu_seconds(const rusage& usage) { return seconds(usage.ru_utime) + seconds(usage.ru_stime); }
 
+// Every thread of this process: the road crosses three of them.
 double self_cpu() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   return cpu_seconds(usage);
+}
+
+double thread_cpu() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double median(std::vector<double> values) {
@@ -35,35 +61,6 @@ double median(std::vector<double> values) {
   const std::size_t mid = values.size() / 2;
   return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
-
-// Sleepers that die with us whatever happens, and are killed explicitly on the normal path.
-class Sleepers {
- public:
-  explicit Sleepers(int count) {
-    const pid_t parent = ::getpid();
-    for (int i = 0; i < count; ++i) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(0);
-        ::execl("/bin/sleep", "sleep", "3600", static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      if (pid < 0) break;
-      pids_.push_back(pid);
-    }
-  }
-  ~Sleepers() {
-    for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
-    for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-  }
-  Sleepers(const Sleepers&) = delete;
-  Sleepers& operator=(const Sleepers&) = delete;
-  std::size_t size() const { return pids_.size(); }
-
- private:
-  std::vector<pid_t> pids_;
-};
 
 // CPU time of one `ps` run (its own rusage, from wait4), output discarded. posix_spawn shares
 // our memory until the exec, so our pages are not left copy-on-write to fault in the next
@@ -104,23 +101,84 @@ double bare_stat_reads() {
   return self_cpu() - start;
 }
 
+// The command road as the window runs it, with the main context iterated here instead of by GTK.
+class Road {
+ public:
+  Road() {
+    app_.manage(std::make_shared<halvern::AppState>("/nonexistent/config.json",
+                                                    halvern::make_monitor_handle(halvern::ProcessMonitor::create()),
+                                                    std::nullopt, halvern::AppConfig{}));
+  }
+
+  struct Cost {
+    double total = 0;
+    double main_thread = 0;
+  };
+
+  // One list_processes call; `envelope` gets the text the page receives.
+  std::optional<Cost> call(std::string& envelope) {
+    Cost cost;
+    bool delivered = false;
+    const double start = self_cpu();
+    auto parsed = halvern::parse_page_call(R"({"cmd":"list_processes","args":{}})");
+    auto& page_call = std::get<halvern::PageCall>(parsed);
+    auto deliver = [&](halvern::CommandAnswer answer) {
+      const double main_start = thread_cpu();
+      envelope = halvern::answer_envelope(answer);
+      halvern::GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), envelope.c_str()));
+      answer = {};  // the answer's tree goes here, as it does when the window's handler returns
+      cost.main_thread = thread_cpu() - main_start;
+      delivered = value != nullptr;
+    };
+    auto command = std::make_shared<halvern::CommandCall>(std::move(page_call.command), std::move(page_call.args),
+                                                          std::move(deliver));
+    if (!halvern::dispatch_command(app_, std::move(command))) return std::nullopt;
+    while (!delivered) g_main_context_iteration(nullptr, TRUE);
+    cost.total = self_cpu() - start;
+    return cost;
+  }
+
+  // The page's side: its bridge parses the envelope text.
+  double page_parse(const std::string& envelope) {
+    halvern::GObjectPtr<JSCValue> text(jsc_value_new_string(context_.get(), envelope.c_str()));
+    jsc_context_set_value(context_.get(), "text", text.get());
+    const double start = self_cpu();
+    halvern::GObjectPtr<JSCValue> parsed(
+        jsc_context_evaluate(context_.get(), "JSON.parse(text).value.processes.length", -1));
+    const double used = self_cpu() - start;
+    if (!parsed || !jsc_value_is_number(parsed.get()) || jsc_value_to_int32(parsed.get()) <= 0) return -1;
+    return used;
+  }
+
+ private:
+  halvern::Application app_{halvern::AppOptions{}};
+  halvern::GObjectPtr<JSCContext> context_{jsc_context_new()};
+};
+
+void print_stage(const char* stage, double cpu, double floor, double ps) {
+  std::printf("  %-44s %9.3f %9.2f %9.3f\n", stage, cpu * 1e3, cpu / floor, cpu / ps);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int extra = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int repetitions = argc > 2 ? std::atoi(argv[2]) : 9;
 
-  const Sleepers sleepers(extra);
-  ::usleep(500000);  // let the sleepers finish exec
+  const bench::Sleepers sleepers(extra);
 
   auto handle = halvern::make_monitor_handle(halvern::ProcessMonitor::create());
   std::size_t listed = halvern::collect_process_snapshot(handle).processes.size();  // warm-up
+  Road road;
+  std::string envelope;
+  if (!road.call(envelope)) return 1;  // the road's own monitor: first snapshot, threads started
 
-  std::vector<double> snapshot_times, json_times, ps_times, floor_times;
+  std::vector<double> floor_times, ps_times, snapshot_times, json_times, road_times, main_times, parse_times;
   for (int i = 0; i < repetitions; ++i) {
     const double ps = ps_cpu();
     if (ps < 0) return 1;  // the sleepers are still ended by their destructor
     ps_times.push_back(ps);
+    floor_times.push_back(bare_stat_reads());
 
     double start = self_cpu();
     const halvern::ProcessSnapshot snapshot = halvern::collect_process_snapshot(handle);
@@ -131,17 +189,29 @@ int main(int argc, char** argv) {
     const std::string text = halvern::to_json(halvern::collect_process_snapshot(handle)).dump();
     json_times.push_back(self_cpu() - start);
 
-    floor_times.push_back(bare_stat_reads());
+    const auto cost = road.call(envelope);
+    if (!cost) return 1;
+    road_times.push_back(cost->total);
+    main_times.push_back(cost->main_thread);
+    const double parse = road.page_parse(envelope);
+    if (parse < 0) {
+      std::fprintf(stderr, "the page could not read the envelope\n");
+      return 1;
+    }
+    parse_times.push_back(parse);
   }
 
+  const double floor = median(floor_times);
   const double ps = median(ps_times);
-  std::printf("processes listed: %zu (extra sleepers: %zu, repetitions: %d)\n", listed, sleepers.size(), repetitions);
-  std::printf("ps:                       %.3f ms CPU\n", ps * 1e3);
-  std::printf("snapshot:                 %.3f ms CPU  ratio %.3f\n", median(snapshot_times) * 1e3,
-              median(snapshot_times) / ps);
-  std::printf("snapshot + JSON text:     %.3f ms CPU  ratio %.3f\n", median(json_times) * 1e3,
-              median(json_times) / ps);
-  std::printf("bare read of every stat:  %.3f ms CPU  ratio %.3f\n", median(floor_times) * 1e3,
-              median(floor_times) / ps);
+  std::printf("processes listed: %zu (extra sleepers: %zu), answer %zu bytes; medians of %d repetitions\n", listed,
+              sleepers.size(), envelope.size(), repetitions);
+  std::printf("  %-44s %9s %9s %9s\n", "CPU per call", "ms", "× stat", "× ps");
+  print_stage("bare read of every /proc/<pid>/stat", floor, floor, ps);
+  print_stage("ps", ps, floor, ps);
+  print_stage("snapshot", median(snapshot_times), floor, ps);
+  print_stage("snapshot + JSON text", median(json_times), floor, ps);
+  print_stage("list_processes, page message to WebKit value", median(road_times), floor, ps);
+  print_stage("  of which on the main thread", median(main_times), floor, ps);
+  print_stage("the page's JSON.parse of the answer", median(parse_times), floor, ps);
   return 0;
 }

@@ -41,9 +41,13 @@ class Fd {
   int fd_;
 };
 
+// Only a regular file counts as readable. Opened without blocking, so that a FIFO in its place
+// (which would wait for a writer) or a device is turned down instead of holding up start-up.
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::string text;
   std::vector<char> buffer(64 * 1024);
   while (true) {

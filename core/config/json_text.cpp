@@ -347,8 +347,9 @@ bool JsonTextReader::skip_value() {
         } else if (*c == '{' && inner == '}') {
           eat();
           open.pop_back();
+        } else if (!inner) {
+          return fail_at_next(*c == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
         } else if (*c == '{') {
-          if (!inner) return fail_at_next("EOF while parsing an object");
           if (*inner != '"') return fail_at_next("key must be a string");
           eat();
           scratch.clear();

@@ -86,31 +86,38 @@ Json float_to_json(float value) {
   return wide;
 }
 
-Json to_json(const ProcessInfo& info) {
-  Json object = Json::object();
-  object.get_ref<Json::object_t&>().reserve(8);
-  object["pid"] = info.pid;
-  object["parentPid"] = info.parent_pid ? Json(*info.parent_pid) : Json(nullptr);
-  object["name"] = info.name;
-  object["command"] = info.command;
-  object["user"] = info.user;
-  object["cpu"] = float_to_json(info.cpu);
-  object["memoryBytes"] = info.memory_bytes;
-  object["status"] = info.status;
+// Members are appended in the wire's key order, without the lookup operator[] makes for each key.
+// Room for all of them is made first: the ordered object copies its members when it grows (their
+// keys are const), and the first member of a snapshot is the whole process list.
+Json to_json(ProcessInfo info) {
+  Json object(Json::value_t::object);
+  auto& members = object.get_ref<Json::object_t&>();
+  members.reserve(8);
+  members.emplace_back("pid", info.pid);
+  members.emplace_back("parentPid", info.parent_pid ? Json(*info.parent_pid) : Json(nullptr));
+  members.emplace_back("name", std::move(info.name));
+  members.emplace_back("command", std::move(info.command));
+  members.emplace_back("user", std::move(info.user));
+  members.emplace_back("cpu", float_to_json(info.cpu));
+  members.emplace_back("memoryBytes", info.memory_bytes);
+  members.emplace_back("status", std::move(info.status));
   return object;
 }
 
-Json to_json(const ProcessSnapshot& snapshot) {
-  Json processes = Json::array();
-  processes.get_ref<Json::array_t&>().reserve(snapshot.processes.size());
-  for (const auto& info : snapshot.processes) processes.push_back(to_json(info));
-  Json object = Json::object();
-  object["processes"] = std::move(processes);
-  object["cpuUsage"] = float_to_json(snapshot.cpu_usage);
-  object["memoryUsed"] = snapshot.memory_used;
-  object["memoryTotal"] = snapshot.memory_total;
-  object["uptimeSecs"] = snapshot.uptime_secs;
-  object["currentUser"] = snapshot.current_user;
+Json to_json(ProcessSnapshot snapshot) {
+  Json processes(Json::value_t::array);
+  auto& list = processes.get_ref<Json::array_t&>();
+  list.reserve(snapshot.processes.size());
+  for (auto& info : snapshot.processes) list.push_back(to_json(std::move(info)));
+  Json object(Json::value_t::object);
+  auto& members = object.get_ref<Json::object_t&>();
+  members.reserve(6);
+  members.emplace_back("processes", std::move(processes));
+  members.emplace_back("cpuUsage", float_to_json(snapshot.cpu_usage));
+  members.emplace_back("memoryUsed", snapshot.memory_used);
+  members.emplace_back("memoryTotal", snapshot.memory_total);
+  members.emplace_back("uptimeSecs", snapshot.uptime_secs);
+  members.emplace_back("currentUser", std::move(snapshot.current_user));
   return object;
 }
 

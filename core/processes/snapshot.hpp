@@ -48,7 +48,8 @@ ProcessSnapshot collect_process_snapshot(std::shared_ptr<MonitorHandle> handle);
 // A 32-bit float as the shortest decimal that reads back as the same value; null when not finite.
 Json float_to_json(float value);
 
-Json to_json(const ProcessInfo& info);
-Json to_json(const ProcessSnapshot& snapshot);
+// By value: a snapshot handed over with std::move gives its texts to the JSON without copies.
+Json to_json(ProcessInfo info);
+Json to_json(ProcessSnapshot snapshot);
 
 }  // namespace halvern

@@ -1,5 +1,5 @@
 #pragma once
-// Names of systemd's manager on the system bus, in one place for every call, signal and test.
+// Names of systemd's manager and of the bus itself, in one place for every call, signal and test.
 
 namespace halvern::bus {
 
@@ -28,5 +28,12 @@ inline constexpr const char* kJobRemoved = "JobRemoved";
 
 // Properties member.
 inline constexpr const char* kGetAll = "GetAll";
+
+// The bus itself: match rules for the signals a task waits for.
+inline constexpr const char* kBusName = "org.freedesktop.DBus";
+inline constexpr const char* kBusPath = "/org/freedesktop/DBus";
+inline constexpr const char* kBusInterface = "org.freedesktop.DBus";
+inline constexpr const char* kAddMatch = "AddMatch";
+inline constexpr const char* kRemoveMatch = "RemoveMatch";
 
 }  // namespace halvern::bus

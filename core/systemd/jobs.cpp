@@ -59,10 +59,12 @@ Status run_unit_action(const SystemdClient& client, std::string_view name, UnitA
   // Subscribed before the call: a job that systemd finishes before we read the reply still has
   // its JobRemoved waiting in the queue. Every job's removal arrives here; ours is picked by path.
   GDBusProxy* manager = client.manager.get();
-  SignalStream removals(client.connection.get(),
-                        {g_dbus_proxy_get_name(manager), g_dbus_proxy_get_object_path(manager),
-                         g_dbus_proxy_get_interface_name(manager), bus::kJobRemoved},
-                        SignalStream::Keep::Parameters, 0);
+  auto subscribed = SignalStream::subscribe(client.connection.get(),
+                                            {g_dbus_proxy_get_name(manager), g_dbus_proxy_get_object_path(manager),
+                                             g_dbus_proxy_get_interface_name(manager), bus::kJobRemoved},
+                                            SignalStream::Keep::Parameters, 0);
+  if (!subscribed) return subscribed.error();
+  SignalStream& removals = **subscribed;
 
   auto reply = call_and_map(client.connection.get(),
                             manager_call(client, job_method(action), g_variant_new("(ss)", unit.c_str(), "replace"),

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/errors.hpp"
+#include "core/lower_case.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/systemd/bus.hpp"
 
@@ -177,9 +178,9 @@ std::vector<ServiceInfo> merge_units(std::vector<UnitTexts> units, const std::ve
 }
 
 std::string display_sort_key(std::string_view display_name) {
-  // The full lower-case mapping (İ becomes i̇): g_utf8_strdown, not per-character folding.
-  const GCharPtr lowered(g_utf8_strdown(display_name.data(), static_cast<gssize>(display_name.size())));
-  return lowered.get();
+  // Not g_utf8_strdown: it follows the desktop's locale, which would put "InfluxDB" after
+  // "ZeroTier" under a Turkish one.
+  return full_lower_case(display_name);
 }
 
 void sort_services(std::vector<ServiceInfo>& services) {

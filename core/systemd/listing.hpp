@@ -29,7 +29,7 @@ struct UnitFileRow {
 // Loaded units and unit-file rows, both in reply order, merged into records (not yet sorted).
 std::vector<ServiceInfo> merge_units(std::vector<UnitTexts> units, const std::vector<UnitFileRow>& files);
 
-// The display name under the full Unicode lower-case mapping.
+// The display name under the full Unicode lower-case mapping, the same under every locale.
 std::string display_sort_key(std::string_view display_name);
 
 // Stable sort by (display_sort_key(display name), name), each key computed once.

@@ -1,6 +1,8 @@
 #include "core/systemd/signal_stream.hpp"
 
 #include "core/runtime/runtime.hpp"
+#include "core/systemd/bus.hpp"
+#include "core/systemd/dbus_call.hpp"
 
 namespace halvern {
 namespace {
@@ -25,6 +27,23 @@ GSocket* connection_socket(GDBusConnection* connection) {
   return g_socket_connection_get_socket(reinterpret_cast<GSocketConnection*>(stream));
 }
 
+// The bus's form of the rule. Bus names, paths, interfaces and members hold no quote.
+std::string match_rule_text(const SignalRule& rule) {
+  std::string text = "type='signal'";
+  const auto add = [&text](const char* key, const char* value) {
+    if (value != nullptr) text.append(",").append(key).append("='").append(value).append("'");
+  };
+  add("sender", rule.sender);
+  add("path", rule.path);
+  add("interface", rule.interface);
+  add("member", rule.member);
+  return text;
+}
+
+MethodCall bus_call(const char* method, const std::string& rule) {
+  return MethodCall{bus::kBusName, bus::kBusPath, bus::kBusInterface, method, g_variant_new("(s)", rule.c_str()), "()"};
+}
+
 void destroy_source(GSource*& source) {
   if (source == nullptr) return;
   g_source_destroy(source);
@@ -34,24 +53,41 @@ void destroy_source(GSource*& source) {
 
 }  // namespace
 
-SignalStream::SignalStream(GDBusConnection* connection, const SignalRule& rule, Keep keep, std::size_t bound)
+SignalStream::SignalStream(GDBusConnection* connection, Keep keep, std::size_t bound)
     : connection_(connection),
       context_(g_main_context_ref_thread_default()),
       keep_(keep),
       bound_(bound) {
   g_object_ref(connection_);
-  if (g_dbus_connection_is_closed(connection_)) {
-    closed_ = true;
-    return;
-  }
-  subscription_ = g_dbus_connection_signal_subscribe(connection_, rule.sender, rule.interface, rule.member, rule.path,
-                                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
-  watch_for_close();
+}
+
+Result<std::unique_ptr<SignalStream>> SignalStream::subscribe(GDBusConnection* connection, const SignalRule& rule,
+                                                              Keep keep, std::size_t bound) {
+  std::unique_ptr<SignalStream> stream(new SignalStream(connection, keep, bound));
+  // GDBus would send the match rule itself without waiting for the answer, so a refused rule
+  // would go unnoticed and its signals never come. The rule is asked for here and its answer
+  // awaited; the bus handles one connection's messages in order, so the rule is in force before
+  // any call this task sends afterwards.
+  stream->subscription_ = g_dbus_connection_signal_subscribe(connection, rule.sender, rule.interface, rule.member,
+                                                             rule.path, nullptr, G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE,
+                                                             on_signal, stream.get(), nullptr);
+  const std::string text = match_rule_text(rule);
+  auto added = call_and_map(connection, bus_call(bus::kAddMatch, text));
+  if (!added) return added.error();
+  stream->match_rule_ = text;
+  stream->watch_for_close();
+  return stream;
 }
 
 SignalStream::~SignalStream() {
   // Signals still queued on the context are not delivered once the subscription is gone.
   if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+  if (!match_rule_.empty()) {
+    // Not awaited: without a callback GDBus asks for no reply.
+    const MethodCall remove = bus_call(bus::kRemoveMatch, match_rule_);
+    g_dbus_connection_call(connection_, remove.destination, remove.path, remove.interface, remove.method,
+                           remove.arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
   destroy_source(hang_up_);
   destroy_source(close_check_);
   g_main_context_unref(context_);

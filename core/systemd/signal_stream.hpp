@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "core/glib_ptr.hpp"
+#include "core/result.hpp"
 
 namespace halvern {
 
@@ -24,10 +27,12 @@ class SignalStream {
  public:
   enum class Keep : bool { Parameters, CountOnly };
 
-  // Subscribes on the current task's context. The bus handles one connection's messages in
-  // order, so the match rule is in force before any call this task sends afterwards. With
-  // CountOnly, at most `bound` signals are remembered; the rest are dropped.
-  SignalStream(GDBusConnection* connection, const SignalRule& rule, Keep keep, std::size_t bound);
+  // Subscribes on the current task's context and returns once the bus has the match rule in
+  // force, or with the bus's refusal (mapped by map_dbus_error). With CountOnly, at most `bound`
+  // signals are remembered; the rest are dropped.
+  static Result<std::unique_ptr<SignalStream>> subscribe(GDBusConnection* connection, const SignalRule& rule, Keep keep,
+                                                         std::size_t bound);
+  // Withdraws the match rule.
   ~SignalStream();
   SignalStream(const SignalStream&) = delete;
   SignalStream& operator=(const SignalStream&) = delete;
@@ -47,6 +52,7 @@ class SignalStream {
                         gpointer self);
   static gboolean on_hang_up(GSocket*, GIOCondition, gpointer self);
   static gboolean on_check_closed(gpointer self);
+  SignalStream(GDBusConnection* connection, Keep keep, std::size_t bound);
   bool has_signal() const { return count_ > 0; }
   void watch_for_close();
 
@@ -55,6 +61,7 @@ class SignalStream {
   Keep keep_;
   std::size_t bound_;
   guint subscription_ = 0;
+  std::string match_rule_;  // once the bus has taken it
   std::deque<VariantPtr> parameters_;
   std::size_t count_ = 0;
   bool closed_ = false;

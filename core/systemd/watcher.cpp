@@ -1,7 +1,8 @@
 #include "core/systemd/watcher.hpp"
 
-#include "core/errors.hpp"
-#include "core/glib_ptr.hpp"
+#include <algorithm>
+#include <cstdint>
+
 #include "core/systemd/bus.hpp"
 #include "core/systemd/signal_stream.hpp"
 
@@ -16,15 +17,14 @@ constexpr std::int64_t kBurstUs = 1000 * 1000;
 }  // namespace
 
 Status watch_systemd_changes(GDBusConnection* connection, const std::function<void()>& on_change) {
-  if (g_dbus_connection_is_closed(connection)) {
-    const ErrorPtr closed(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "The connection is closed"));
-    return map_dbus_error(closed.get());
-  }
   // Every signal of the manager's bus name, whatever its object, interface or member: systemd
   // does not announce every change with one signal (a new unit file shows up only as
-  // UnitFilesChanged, a unit as UnitNew or a PropertiesChanged on its own path).
-  SignalStream signals(connection, {bus::kSystemdName, nullptr, nullptr, nullptr}, SignalStream::Keep::CountOnly,
-                       kQueueBound);
+  // UnitFilesChanged, a unit as UnitNew or a PropertiesChanged on its own path). A closed
+  // connection or a refused rule fails here.
+  auto subscribed = SignalStream::subscribe(connection, {bus::kSystemdName, nullptr, nullptr, nullptr},
+                                            SignalStream::Keep::CountOnly, kQueueBound);
+  if (!subscribed) return subscribed.error();
+  SignalStream& signals = **subscribed;
   while (true) {
     if (signals.wait() == SignalStream::Next::Ended) return {};
     signals.drop();

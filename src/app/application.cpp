@@ -1,13 +1,18 @@
 #include "src/app/application.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "src/shell/autostart.hpp"
 #include "src/shell/bridge.hpp"
 #include "src/shell/color_scheme.hpp"
+#include "src/shell/debounced_call.hpp"
 #include "src/shell/main_window.hpp"
 #include "src/shell/permissions.hpp"
 #include "src/shell/single_instance.hpp"
@@ -28,7 +33,11 @@ struct Application::Impl {
   WindowContext context;
   std::unique_ptr<SingleInstance> single_instance;
   std::unique_ptr<MainWindow> window;
+  std::optional<DebouncedCall> geometry_save;  // the write after the window's last change
+  std::optional<WindowGeometry> saved_geometry;  // what the geometry file holds for "main"
   std::unique_ptr<TrayIndicator> tray;
+  std::vector<std::string> gtk_args;  // GTK may keep pointers into the arguments it was given
+  std::vector<guint> end_signal_sources;
   int exit_status = 0;
   bool running = false;
   bool exit_requested = false;
@@ -37,6 +46,11 @@ struct Application::Impl {
 };
 
 namespace {
+
+// How long the shown window's geometry must stay still before it is written. A session that
+// loses its display ends inside the toolkit, where nothing can be saved any more: it loses at
+// most this much of the last moves. A drag, made of many changes, is written once.
+constexpr std::chrono::milliseconds kGeometrySettleTime{1000};
 
 // Runs `fn` on the main thread if the application still exists then.
 void on_main(const std::shared_ptr<Application*>& alive, std::function<void(Application&)> fn) {
@@ -64,6 +78,27 @@ void answer_autostart(const WindowContext& context, CommandCall& call) {
   }
 }
 
+// GTK with the program's own command line (--display and the like).
+bool open_display(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  char** pointer = argv.data();
+  return gtk_init_check(&argc, &pointer);
+}
+
+struct EndSignal {
+  Application* app;
+  int signal;
+};
+
+gboolean on_end_signal(gpointer data) {
+  const auto* end = static_cast<EndSignal*>(data);
+  end->app->end_on_signal(end->signal);
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 Application::Application(AppOptions options) : impl_(std::make_unique<Impl>()) {
@@ -73,6 +108,7 @@ Application::Application(AppOptions options) : impl_(std::make_unique<Impl>()) {
 
 Application::~Application() {
   impl_->alive.reset();
+  for (const guint source : impl_->end_signal_sources) g_source_remove(source);
   impl_->window.reset();
 }
 
@@ -99,8 +135,11 @@ Result<int> Application::start(WindowContext context) {
           if (app.impl_->second_instance) app.impl_->second_instance(app, std::move(args), std::move(cwd));
         });
       });
+  // Handed over before the display is needed: a launch without one still reaches the first.
   if (p.single_instance->role() == SingleInstance::Role::Second) return 0;
 
+  p.gtk_args = p.options.args;
+  if (!open_display(p.gtk_args)) return CoreError::io("cannot open the display");
   follow_desktop_color_scheme();
 
   MainWindow::Hooks hooks;
@@ -115,12 +154,12 @@ Result<int> Application::start(WindowContext context) {
   };
   hooks.on_event = [this](WindowEvent& event) {
     if (impl_->window_event) impl_->window_event(*this, event);
-    if (event.close_requested && !event.close_prevented) {
-      // The window is about to close and end the application: remember where it was.
-      (void)save_window_state(app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel),
-                              impl_->window->geometry());
-    }
+    // The window is about to close and end the application: remember where it was.
+    if (event.close_requested && !event.close_prevented) save_main_window_geometry();
   };
+  // Hidden to the tray, the window may never be closed: the session can end with it hidden.
+  hooks.on_hidden = [this] { save_main_window_geometry(); };
+  hooks.on_geometry_changed = [this] { impl_->geometry_save->request(); };
   hooks.on_destroyed = [this] {
     if (impl_->running) gtk_main_quit();
     impl_->running = false;
@@ -128,21 +167,56 @@ Result<int> Application::start(WindowContext context) {
 
   const std::string data_dir = (std::filesystem::path(g_get_user_data_dir()) / p.options.identifier).string();
   const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / p.options.identifier).string();
+  p.geometry_save.emplace(kGeometrySettleTime, [this] { save_main_window_geometry(); });
   auto window = MainWindow::create(p.context, p.options.automation, data_dir, cache_dir, std::move(hooks));
   if (!window) return window.error();
   p.window = std::move(window).value();
 
   const auto states = load_window_states(app_config_dir() / kWindowStateFile);
-  if (const auto it = states.find(std::string(kMainWindowLabel)); it != states.end()) p.window->restore(it->second);
+  if (const auto it = states.find(std::string(kMainWindowLabel)); it != states.end()) {
+    p.window->restore(it->second);
+    p.saved_geometry = it->second;
+  }
 
   if (p.setup) p.setup(*this);
 
   if (!p.exit_requested) {
+    // From here on the main loop answers them; until then they end the process as usual.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      p.end_signal_sources.push_back(g_unix_signal_add_full(G_PRIORITY_HIGH, signal, on_end_signal,
+                                                            new EndSignal{this, signal},
+                                                            [](gpointer end) { delete static_cast<EndSignal*>(end); }));
+    }
     p.running = true;
     gtk_main();
     p.running = false;
   }
   return p.exit_status;
+}
+
+void Application::save_main_window_geometry() {
+  Impl& p = *impl_;
+  if (p.geometry_save) p.geometry_save->cancel();  // this write covers the change it waits for
+  if (!p.window) return;
+  const auto geometry = p.window->geometry();
+  if (!geometry || geometry == p.saved_geometry) return;
+  if (save_window_state(app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel), *geometry)) {
+    p.saved_geometry = geometry;
+  }
+}
+
+void Application::end_on_signal(int signal) {
+  Impl& p = *impl_;
+  // A move or resize made just before the signal may still wait in the display's queue.
+  while (GdkEvent* event = gdk_event_get()) {
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  save_main_window_geometry();
+  p.exit_status = 128 + signal;  // what a shell reports for a process ended by the signal
+  p.exit_requested = true;
+  if (p.running) gtk_main_quit();
+  p.running = false;
 }
 
 void Application::manage(std::shared_ptr<AppState> state) {
@@ -189,10 +263,7 @@ void Application::exit(int status) {
     Impl& p = *app.impl_;
     p.exit_status = status;
     p.exit_requested = true;
-    if (p.window) {
-      (void)save_window_state(app.app_config_dir() / kWindowStateFile, std::string(kMainWindowLabel),
-                              p.window->geometry());
-    }
+    app.save_main_window_geometry();
     if (p.running) gtk_main_quit();
     p.running = false;
   });

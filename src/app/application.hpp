@@ -59,10 +59,10 @@ class Application final : public StackHost {
   void set_window_event_hook(WindowEventHook hook);
   void set_second_instance_hook(SecondInstanceHook hook);
 
-  // Runs the shell on the main thread: single instance (a second launch returns 0 here), the
-  // hidden window "main" with its restored geometry, the setup hook, then the event loop until
-  // `exit`. Returns the exit status, or the description of a failed start. GTK must be
-  // initialised first.
+  // Runs the shell on the main thread: single instance (a second launch returns 0 here, before
+  // any display is needed), GTK on the display, the hidden window "main" with its restored
+  // geometry, the setup hook, then the event loop until `exit` or SIGTERM, SIGINT or SIGHUP
+  // (status 128 + the signal). Returns the exit status, or the description of a failed start.
   Result<int> start(WindowContext context);
 
   const AppOptions& options() const;
@@ -85,6 +85,12 @@ class Application final : public StackHost {
   void exit(int status);
   // The status `exit` was asked for, once it was carried out.
   std::optional<int> requested_exit() const;
+  // Writes the window's geometry to the geometry file when its place is known and differs from
+  // what the file was last given; the shown window's changes are written this way once they
+  // have settled for a second (main thread).
+  void save_main_window_geometry();
+  // Remembers the geometry and ends the event loop with 128 + `signal` (main thread).
+  void end_on_signal(int signal);
 
   // A new tray facility from the options.
   Result<std::unique_ptr<TrayIndicator>> make_tray_indicator();

@@ -1,7 +1,5 @@
 #include "src/app/run.hpp"
 
-#include <gtk/gtk.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,7 +53,6 @@ int run(int argc, char** argv) {
   auto context = build_context_on_big_stack(app.options().identifier, app.options().dev_url);
   if (auto* failure = std::get_if<std::string>(&context)) stop(*failure);
 
-  if (!gtk_init_check(&argc, &argv)) stop("error al iniciar Service Halvern: cannot open the display");
   auto status = app.start(std::move(std::get<WindowContext>(context)));
   if (!status) stop("error al iniciar Service Halvern: " + status.error().text);
 

@@ -29,5 +29,11 @@ struct AutostartEntry {
 std::filesystem::path user_home_dir();
 // The path of the running executable.
 std::filesystem::path current_executable();
+// The executable's path from the /proc/self/exe link: without the " (deleted)" the kernel adds
+// once the file was replaced, when nothing exists under the suffixed name.
+std::filesystem::path executable_from_link(const std::filesystem::path& link_target);
+// One argument of a desktop entry's Exec key: quoted and escaped only where it needs it, so an
+// ordinary path stays as it is.
+std::string desktop_exec_argument(std::string_view argument);
 
 }  // namespace halvern

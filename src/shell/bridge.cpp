@@ -55,13 +55,10 @@ std::variant<PageCall, std::string> parse_page_call(std::string_view message) {
   const auto cmd = parsed.find("cmd");
   if (cmd == parsed.end() || !cmd->is_string()) return std::string("malformed command message: no command name");
   PageCall call{cmd->get<std::string>(), Json::object()};
+  // Arguments of any other shape go on as they are: the permission check comes first, and the
+  // argument reader finds no named argument in them.
   const auto args = parsed.find("args");
-  if (args != parsed.end() && !args->is_null()) {
-    if (!args->is_object()) {
-      return "invalid args for command " + call.command + ": expected a JSON object of named arguments";
-    }
-    call.args = std::move(*args);
-  }
+  if (args != parsed.end() && !args->is_null()) call.args = std::move(*args);
   return call;
 }
 

@@ -20,10 +20,11 @@ std::string_view bridge_script();
 
 struct PageCall {
   std::string command;
-  Json args;  // always an object
+  Json args;  // normally an object; a missing or null "args" is an empty one
 };
 
-// A message from the page, or the text the call is rejected with when it is malformed.
+// A message from the page, or the text the call is rejected with when it is malformed (not an
+// object, or without a command name).
 std::variant<PageCall, std::string> parse_page_call(std::string_view message);
 
 // The envelope text that answers a call.

@@ -28,7 +28,7 @@ class CommandCall {
   CommandCall& operator=(const CommandCall&) = delete;
 
   const std::string& command() const { return command_; }
-  // The named arguments: always a JSON object.
+  // The named arguments: a JSON object as the page sends them; any other value holds none.
   const Json& args() const { return args_; }
 
   // Callable from any thread; the answer is carried out on the main thread. Only the first

@@ -1,6 +1,7 @@
 #include "src/shell/main_window.hpp"
 
 #include <jsc/jsc.h>
+#include <spdlog/spdlog.h>
 
 #include <utility>
 
@@ -9,6 +10,8 @@
 #include "src/shell/bridge.hpp"
 #include "src/shell/page_scheme.hpp"
 #include "src/shell/permissions.hpp"
+#include "src/shell/rendering_mode.hpp"
+#include "src/shell/web_process_restarts.hpp"
 
 namespace halvern {
 
@@ -16,8 +19,12 @@ struct MainWindow::Private {
   MainWindow* owner = nullptr;
   Hooks hooks;
   std::string dev_origin;
+  std::string page_url;
   WindowGeometry tracked;
+  bool placed = false;   // `tracked` holds a real place: restored, or seen on screen
+  bool closing = false;  // a close goes through: the window is about to be destroyed
   bool destroyed = false;
+  WebProcessEnds web_process_ends;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
 };
@@ -81,9 +88,18 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
   WindowEvent event{self->owner->label(), true, false};
   if (self->hooks.on_event) self->hooks.on_event(event);
-  if (!event.close_prevented) return FALSE;
+  if (!event.close_prevented) {
+    self->closing = true;
+    return FALSE;
+  }
   gtk_widget_hide(widget);
   return TRUE;
+}
+
+void on_hide(GtkWidget*, gpointer user_data) {
+  auto* self = static_cast<MainWindow::Private*>(user_data);
+  // A window being destroyed is hidden too; the close that ends it was its own event.
+  if (!self->closing && self->hooks.on_hidden) self->hooks.on_hidden();
 }
 
 void on_destroy(GtkWidget*, gpointer user_data) {
@@ -92,12 +108,21 @@ void on_destroy(GtkWidget*, gpointer user_data) {
   if (self->hooks.on_destroyed) self->hooks.on_destroyed();
 }
 
+// Only the shown window's changes are the user's; a hidden one may be moved by anyone.
+void report_change(MainWindow::Private& self, GtkWidget* widget, const WindowGeometry& before) {
+  if (gtk_widget_get_visible(widget) && self.tracked != before && self.hooks.on_geometry_changed) {
+    self.hooks.on_geometry_changed();
+  }
+}
+
 gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
   auto* window = GTK_WINDOW(widget);
   gint x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window, &x, &y);
   gtk_window_get_size(window, &width, &height);
+  if (gtk_widget_get_visible(widget)) self->placed = true;
+  const WindowGeometry before = self->tracked;
   self->tracked.x = x;
   self->tracked.y = y;
   // Size and the position to come back to are those of the normal window.
@@ -107,14 +132,75 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
     self->tracked.prev_x = x;
     self->tracked.prev_y = y;
   }
+  report_change(*self, widget, before);
   return FALSE;
 }
 
-gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer user_data) {
+gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
+  const WindowGeometry before = self->tracked;
   self->tracked.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   self->tracked.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  report_change(*self, widget, before);
   return FALSE;
+}
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "fallo";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "límite de memoria superado";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "terminado a petición";
+  }
+  return "desconocido";
+}
+
+// Shown in place of the page once its web process has ended too often. No script: the link
+// loads the page again when the person asks for it.
+std::string web_process_error_page(const std::string& page_url) {
+  GCharPtr url(g_markup_escape_text(page_url.c_str(), -1));
+  return "<!doctype html><html lang=\"es\"><head><meta charset=\"utf-8\"><title>Service Halvern</title>"
+         "<style>:root{color-scheme:light dark}body{font:15px system-ui,sans-serif;max-width:34em;margin:15vh auto;"
+         "padding:0 1.5em;line-height:1.5}h1{font-size:1.3em}</style></head><body>"
+         "<h1>Service Halvern no puede mostrar su página</h1>"
+         "<p>El proceso que dibuja la ventana se ha detenido varias veces seguidas.</p>"
+         "<p><a href=\"" + std::string(url.get()) + "\">Volver a intentarlo</a>, o reinicie el programa.</p>"
+         "<hr><p lang=\"en\">Service Halvern cannot show its page: the process that draws the window stopped "
+         "several times in a row. <a href=\"" + std::string(url.get()) + "\">Try again</a>, or restart the program.</p>"
+         "</body></html>";
+}
+
+// The page's web process ended (killed, out of memory, a crash in the engine): load the page
+// again, which starts a new process, unless it keeps ending.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer user_data) {
+  auto* self = static_cast<MainWindow::Private*>(user_data);
+  const bool reload = reload_after_web_process_end(self->web_process_ends, g_get_monotonic_time());
+  if (auto logger = spdlog::get("service_halvern_lib")) {
+    if (reload) {
+      logger->warn("El proceso web de la ventana terminó ({}); se vuelve a cargar la página",
+                   termination_reason(reason));
+    } else {
+      logger->warn("El proceso web de la ventana terminó ({}) {} veces en un minuto; se muestra una página de error",
+                   termination_reason(reason), kWebProcessEndsBeforeGivingUp);
+    }
+  }
+  if (reload) {
+    webkit_web_view_load_uri(view, self->page_url.c_str());
+  } else {
+    webkit_web_view_load_html(view, web_process_error_page(self->page_url).c_str(), "about:blank");
+  }
+}
+
+// Software-only OpenGL makes WebKit's compositing the costliest part of drawing the page.
+GObjectPtr<WebKitSettings> web_view_settings() {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  const RenderingChoice rendering = choose_rendering_mode(read_rendering_facts());
+  if (auto logger = spdlog::get("service_halvern_lib")) {
+    logger->debug("Modo de renderizado: {} ({})", rendering_mode_name(rendering.mode), rendering.reason);
+  }
+  if (rendering.mode == RenderingMode::Software) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  return settings;
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer user_data) {
@@ -157,6 +243,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   p.owner = self.get();
   p.hooks = std::move(hooks);
   p.dev_origin = context.dev_origin;
+  p.page_url = context.page_url;
   p.tracked.width = static_cast<std::uint32_t>(context.width);
   p.tracked.height = static_cast<std::uint32_t>(context.height);
 
@@ -184,10 +271,12 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   webkit_user_content_manager_add_script(p.content.get(), script);
   webkit_user_script_unref(script);
 
+  const GObjectPtr<WebKitSettings> settings = web_view_settings();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p.web_context.get(),
-                                             "user-content-manager", p.content.get(), "is-controlled-by-automation",
-                                             automation ? TRUE : FALSE, nullptr));
+                                             "user-content-manager", p.content.get(), "settings", settings.get(),
+                                             "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), &p);
+  g_signal_connect(self->view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &p);
 
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!self->window_ || !self->view_) return CoreError::io("cannot create the window");
@@ -203,6 +292,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   gtk_widget_show(GTK_WIDGET(self->view_));  // the window itself stays hidden
 
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete), &p);
+  g_signal_connect(self->window_, "hide", G_CALLBACK(on_hide), &p);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), &p);
   g_signal_connect(self->window_, "configure-event", G_CALLBACK(on_configure), &p);
   g_signal_connect(self->window_, "window-state-event", G_CALLBACK(on_window_state), &p);
@@ -229,9 +319,11 @@ void MainWindow::restore(const WindowGeometry& g) {
   if (g.maximized) gtk_window_maximize(window_);
   if (g.fullscreen) gtk_window_fullscreen(window_);
   private_->tracked = g;
+  private_->placed = true;
 }
 
-WindowGeometry MainWindow::geometry() const {
+std::optional<WindowGeometry> MainWindow::geometry() const {
+  if (!private_->placed) return std::nullopt;
   WindowGeometry g = private_->tracked;
   g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
   g.decorated = gtk_window_get_decorated(window_);

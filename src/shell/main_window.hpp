@@ -1,12 +1,14 @@
 #pragma once
 // The window "main": a GTK window holding the web view that shows the page, with the command
-// channel's handler, the navigation rule and the geometry it tracks. Main thread only.
+// channel's handler, the navigation rule, the geometry it tracks and the page's recovery when
+// its web process ends. Main thread only.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/result.hpp"
@@ -25,6 +27,10 @@ class MainWindow {
     std::function<void(std::shared_ptr<CommandCall>)> on_command;
     // Window events; a close request may be prevented.
     std::function<void(WindowEvent&)> on_event;
+    // The window was hidden while the application goes on (not by a close that ends it).
+    std::function<void()> on_hidden;
+    // The shown window's size, position, maximized or full-screen state changed.
+    std::function<void()> on_geometry_changed;
     // The window is gone.
     std::function<void()> on_destroyed;
   };
@@ -40,8 +46,9 @@ class MainWindow {
 
   // Before the first show: size, position, maximized, decorations, full screen (not visibility).
   void restore(const WindowGeometry& geometry);
-  // The geometry as last seen, with the current visibility.
-  WindowGeometry geometry() const;
+  // The geometry as last seen, with the current visibility; nothing while its place is unknown
+  // (never shown and nothing restored), so that no made-up position is remembered.
+  std::optional<WindowGeometry> geometry() const;
 
   void show();  // unminimize, show, focus
   void hide();

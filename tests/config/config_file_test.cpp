@@ -1,8 +1,16 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -142,6 +150,50 @@ TEST_F(ConfigFile, UnreadableFilesGiveDefaultsAndStayUntouched) {
 
   EXPECT_FALSE(fs::exists(backup_sibling(file())));
   EXPECT_EQ(log(), "");
+}
+
+// Makes a UNIX socket file at `path`; the file stays after the socket is closed.
+void make_socket_file(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof(address.sun_path));
+  std::strcpy(address.sun_path, path.c_str());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+}
+
+TEST_F(ConfigFile, FilesThatAreNotRegularAreUnreadableAndNeverWaitedFor) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"a socket", make_socket_file, fs::file_type::socket},
+      {"a link to a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); },
+       fs::file_type::symlink},
+  };
+  fs::create_directories(file().parent_path());
+  for (const auto& c : cases) {
+    c.make(file());
+    // Loaded on another thread, so that a load waiting for a writer fails the test instead of
+    // hanging it: after a while the test opens the FIFO for writing and closes it.
+    auto loading = std::async(std::launch::async, [&] { return load_config(file()); });
+    if (loading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << c.what << ": load_config waited for a writer";
+      const int writer = ::open(file().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(loading.get(), AppConfig{}) << c.what;
+    EXPECT_EQ(fs::symlink_status(file()).type(), c.type) << c.what << " stays in place";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(backup_sibling(file())))) << c.what;
+    EXPECT_EQ(log(), "") << c.what;
+    fs::remove(file());
+    fs::remove(backup_sibling(file()));
+  }
 }
 
 TEST_F(ConfigFile, DamagedFileIsSetAsideWithAWarning) {

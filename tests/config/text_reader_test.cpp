@@ -112,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{R"({"a":1)", "EOF while parsing an object at line 1 column 6"},
         Refused{R"({"a":)", "EOF while parsing a value at line 1 column 5"},
         Refused{"[", "EOF while parsing a list at line 1 column 1"},
+        // The same cut reads alike under a known and an unknown key.
+        Refused{R"({"favorites":[)", "EOF while parsing a list at line 1 column 14"},
+        Refused{R"({"a":[)", "EOF while parsing a list at line 1 column 6"},
+        Refused{R"({"a":[[1],[)", "EOF while parsing a list at line 1 column 11"},
+        Refused{R"({"favorites":["x",)", "EOF while parsing a value at line 1 column 18"},
+        Refused{R"({"a":[1,)", "EOF while parsing a value at line 1 column 8"},
+        Refused{R"({"a":{)", "EOF while parsing an object at line 1 column 6"},
         Refused{R"({"a":"abc)", "EOF while parsing a string at line 1 column 9"},
         Refused{R"({"a" 1})", "expected `:` at line 1 column 6"},
         Refused{R"({"a":1 "b":2})", "expected `,` or `}` at line 1 column 8"},

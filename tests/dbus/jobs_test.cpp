@@ -153,6 +153,48 @@ TEST_F(Jobs, RefusedNamesSendNothing) {
   EXPECT_TRUE(fake.members().empty());
 }
 
+// A bus that lets each connection hold only a few match rules, or none.
+class JobsOnALimitedBus : public SystemdFixture {
+ protected:
+  explicit JobsOnALimitedBus(unsigned rules) : SystemdFixture(BusLimits{.match_rules_per_connection = rules}) {}
+};
+
+class JobsWithoutMatchRules : public JobsOnALimitedBus {
+ protected:
+  JobsWithoutMatchRules() : JobsOnALimitedBus(0) {}
+};
+
+TEST_F(JobsWithoutMatchRules, ARefusedSubscriptionEndsTheJobBeforeItIsAskedFor) {
+  fake.on("StartUnit", [](Exchange& exchange) {
+    exchange.reply(job_reply());
+    exchange.job_removed(42, kJob, "nginx.service", "done");
+  });
+  const std::string message = failure(detail::run_unit_action(*client, "nginx.service", UnitAction::Start, 3s));
+  EXPECT_TRUE(message.starts_with("Error de D-Bus: org.freedesktop.DBus.Error.LimitsExceeded: ")) << message;
+  EXPECT_TRUE(fake.members().empty()) << "no job call after a refused subscription";
+}
+
+class JobsWithFewMatchRules : public JobsOnALimitedBus {
+ protected:
+  JobsWithFewMatchRules() : JobsOnALimitedBus(8) {}
+};
+
+TEST_F(JobsWithFewMatchRules, EachJobWithdrawsItsRule) {
+  fake.on("StopUnit", [](Exchange& exchange) {
+    exchange.reply(job_reply());
+    exchange.job_removed(42, kJob, "nginx.service", "done");
+  });
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(failure(run_unit_action(*client, "nginx.service", UnitAction::Stop)), "") << "job " << i;
+  }
+  fake.on("StopUnit", [](Exchange& exchange) { exchange.error("org.freedesktop.systemd1.UnitMasked", "masked"); });
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(failure(run_unit_action(*client, "nginx.service", UnitAction::Stop)),
+              "Error de D-Bus: org.freedesktop.systemd1.UnitMasked: masked")
+        << "failed job " << i;
+  }
+}
+
 TEST(JobsWithoutClient, TheMissingClientComesFirst) {
   const auto result = service_action(std::nullopt, "not a unit", UnitAction::Start);
   ASSERT_FALSE(result.ok());

@@ -15,6 +15,9 @@ namespace halvern::testing {
 
 class SystemdFixture : public ::testing::Test {
  protected:
+  SystemdFixture() = default;
+  explicit SystemdFixture(const BusLimits& limits) : bus(limits) {}
+
   void SetUp() override {
     ASSERT_FALSE(bus.address().empty());
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), TRUE);

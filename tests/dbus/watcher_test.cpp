@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -205,6 +206,34 @@ TEST(WatcherSetUp, AClosedConnectionIsAnError) {
   const Status status = watch_systemd_changes(connection.get(), [&] { called = true; });
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(error_message(status.error()), "Error de D-Bus: The connection is closed");
+  EXPECT_FALSE(called);
+}
+
+TEST(WatcherSetUp, ARefusedMatchRuleIsAnError) {
+  PrivateBus bus(BusLimits{.match_rules_per_connection = 0});
+  ASSERT_FALSE(bus.address().empty());
+  std::promise<std::string> ended;
+  auto result = ended.get_future();
+  std::atomic<bool> called{false};
+  std::thread watcher([&] {
+    TaskScope scope;
+    const auto connection = connect_to(bus.address());
+    if (!connection) {
+      ended.set_value("no connection");
+      return;
+    }
+    const Status status = watch_systemd_changes(connection.get(), [&] { called = true; });
+    ended.set_value(status.ok() ? "ok" : error_message(status.error()));
+  });
+  // A watcher that missed the refusal would wait for signals that never come: ending the bus
+  // ends it, and the test fails instead of hanging.
+  if (result.wait_for(10s) == std::future_status::timeout) {
+    ADD_FAILURE() << "the watcher did not notice the refused rule";
+    bus.stop();
+  }
+  const std::string message = result.get();
+  watcher.join();
+  EXPECT_TRUE(message.starts_with("Error de D-Bus: org.freedesktop.DBus.Error.LimitsExceeded: ")) << message;
   EXPECT_FALSE(called);
 }
 

@@ -1,9 +1,11 @@
 // The real executable on a test display with a private session bus: visibility at start,
-// "--autostart" with close-to-tray, a second launch, close-to-tray, the remembered geometry,
-// the start-up log, and a screenshot of the window with its page.
+// "--autostart" with close-to-tray, a second launch (also without a display), close-to-tray,
+// the remembered geometry (also when hidden to the tray, ended by a signal or cut off from its
+// display), the start-up log, and a screenshot of the window with its page.
 #include <gtest/gtest.h>
 #include <gio/gio.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/glib_ptr.hpp"
 #include "core/json.hpp"
@@ -28,13 +32,17 @@ namespace fs = std::filesystem;
 using testing::XDisplay;
 
 using testing::read_file;
+using testing::saved_window_entry;
 
 // One run of the executable, its standard error in a file; killed if still running at the end.
 class AppProcess {
  public:
-  AppProcess(const fs::path& home, std::vector<std::string> args, const fs::path& log) {
+  // `environment` sets variables for the program, or leaves out those given no value.
+  AppProcess(const fs::path& home, std::vector<std::string> args, const fs::path& log,
+             const std::vector<std::pair<const char*, const char*>>& environment = {}) {
     pid_ = fork();
     if (pid_ == 0) {
+      for (const auto& [name, value] : environment) value ? setenv(name, value, 1) : unsetenv(name);
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
@@ -76,6 +84,7 @@ class AppProcess {
     return status_;
   }
   bool running() { return !wait_exit(0).has_value(); }
+  void signal(int number) { kill(pid_, number); }
 
  private:
   pid_t pid_ = -1;
@@ -232,6 +241,140 @@ TEST_F(AppTest, RemembersGeometryButNotVisibility) {
   const auto states = x_.net_wm_state(*x_.app_window());
   EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), states.end());
   EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_HORZ"), states.end());
+}
+
+Json geometry_entry(const testing::XGeometry& g, bool visible) {
+  return Json::parse("{\"width\":" + std::to_string(g.width) + ",\"height\":" + std::to_string(g.height) +
+                     ",\"x\":" + std::to_string(g.x) + ",\"y\":" + std::to_string(g.y) + ",\"prev_x\":" +
+                     std::to_string(g.x) + ",\"prev_y\":" + std::to_string(g.y) +
+                     ",\"maximized\":false,\"visible\":" + (visible ? "true" : "false") +
+                     ",\"decorated\":true,\"fullscreen\":false}");
+}
+
+// Which file is at `path` now (0: none): every write puts a new one in place.
+ino_t file_identity(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(AppTest, HidingToTheTrayRemembersTheGeometry) {
+  write_config(true);
+  AppProcess app(home_, {}, log("app.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
+  const auto window = *x_.app_window();
+  const testing::XGeometry moved{60, 40, 1000, 700};
+  x_.move_resize(window, moved);
+  // Written once it settles, while shown; then again on hiding, with the visibility.
+  ASSERT_TRUE(wait_for([&] { return saved_window_entry(state_file()) == geometry_entry(moved, true); }, 20000))
+      << saved_window_entry(state_file());
+  x_.request_close(window);
+  ASSERT_TRUE(x_.wait_viewable(false, 5000));
+  EXPECT_TRUE(wait_for([&] { return saved_window_entry(state_file()) == geometry_entry(moved, false); }, 5000))
+      << saved_window_entry(state_file());
+
+  // Moves of the hidden window are not the user's: nothing is written for them.
+  const ino_t written = file_identity(state_file());
+  x_.move_resize(window, {300, 200, 900, 650});
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(file_identity(state_file()), written);
+  EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, false));
+  EXPECT_TRUE(app.running());
+}
+
+// A program whose display goes away is ended inside the toolkit, where nothing more can run:
+// the geometry it keeps is what it wrote while the window was in use.
+TEST_F(AppTest, GeometryWrittenWhileInUseSurvivesLosingTheDisplay) {
+  const testing::XGeometry moved{90, 70, 1040, 680};
+  {
+    testing::XServer server;
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    AppProcess app(home_, {}, log("app.log"), {{"DISPLAY", server.name().c_str()}});
+    {
+      XDisplay own(server.name());
+      ASSERT_TRUE(own.wait_viewable(true, kStartMs)) << read_file(log("app.log"));
+      const auto window = *own.app_window();
+      own.move_resize(window, moved);
+      ASSERT_TRUE(wait_for([&] { return saved_window_entry(state_file()) == geometry_entry(moved, true); }, 20000))
+          << saved_window_entry(state_file());
+
+      // Away and back before it settles: nothing new to write.
+      const ino_t written = file_identity(state_file());
+      own.move_resize(window, {200, 150, 900, 600});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      own.move_resize(window, moved);
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      EXPECT_EQ(file_identity(state_file()), written);
+    }  // the test's own connection closes before the server goes
+    server.stop();
+    ASSERT_TRUE(app.wait_exit(10000)) << "still running without its display";
+  }
+  EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, true));
+  ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+
+  AppProcess app(home_, {}, log("next.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
+  const auto g = x_.geometry(*x_.app_window());
+  EXPECT_EQ(g.x, moved.x);
+  EXPECT_EQ(g.y, moved.y);
+  EXPECT_EQ(g.width, moved.width);
+  EXPECT_EQ(g.height, moved.height);
+}
+
+TEST_F(AppTest, EndingSignalsRememberTheGeometryFirst) {
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    AppProcess app(home_, {}, log("app.log"));
+    ASSERT_TRUE(x_.wait_viewable(true, kStartMs)) << signals[i];
+    const testing::XGeometry moved{80 + 20 * static_cast<int>(i), 50, 1100, 720};
+    x_.move_resize(*x_.app_window(), moved);
+    app.signal(signals[i]);
+    EXPECT_EQ(app.wait_exit(10000), std::optional<int>(128 + signals[i]));
+    EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, true)) << signals[i];
+    ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+    x_.wait_viewable(false, 5000);
+  }
+}
+
+TEST_F(AppTest, ASessionThatNeverShowedTheWindowLeavesTheNextOneCentred) {
+  write_config(true);
+  {
+    AppProcess hidden(home_, {"--autostart"}, log("hidden.log"));
+    // Setup has tried systemd (its first step) and gone on.
+    ASSERT_TRUE(wait_for([&] { return read_file(log("hidden.log")).find("No se pudo conectar") != std::string::npos; },
+                         kStartMs));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    hidden.signal(SIGTERM);
+    EXPECT_EQ(hidden.wait_exit(10000), std::optional<int>(128 + SIGTERM));
+  }
+  EXPECT_TRUE(saved_window_entry(state_file()).is_null()) << read_file(state_file());
+  ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+
+  AppProcess app(home_, {}, log("app.log"));
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
+  const auto g = x_.geometry(*x_.app_window());
+  EXPECT_EQ(g.x, (1600 - 1180) / 2);
+  EXPECT_EQ(g.y, (1000 - 760) / 2);
+}
+
+TEST_F(AppTest, ASecondLaunchWithoutADisplayStillReachesTheFirst) {
+  write_config(true);
+  {
+    AppProcess first(home_, {"--autostart"}, log("first.log"));
+    ASSERT_TRUE(wait_for([] { return name_owned(kBusName); }, kStartMs));
+    AppProcess second(home_, {}, log("second.log"), {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+    EXPECT_EQ(second.wait_exit(10000), std::optional<int>(0));
+    EXPECT_EQ(read_file(log("second.log")), "");
+    EXPECT_TRUE(x_.wait_viewable(true, 10000));
+    EXPECT_TRUE(first.running());
+  }
+  ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+
+  // Alone, a launch without a display cannot start.
+  AppProcess alone(home_, {}, log("alone.log"), {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+  EXPECT_EQ(alone.wait_exit(10000), std::optional<int>(1));
+  EXPECT_NE(read_file(log("alone.log")).find("error al iniciar Service Halvern: cannot open the display"),
+            std::string::npos)
+      << read_file(log("alone.log"));
 }
 
 }  // namespace

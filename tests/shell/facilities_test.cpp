@@ -1,8 +1,12 @@
 // The shell's small facilities: permissions, the bridge's wire texts, command calls, launch at
-// login, window geometry and the single-instance names.
+// login, window geometry and its delayed write, the logging filter and the single-instance names.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,8 @@
 #include "src/shell/autostart.hpp"
 #include "src/shell/bridge.hpp"
 #include "src/shell/command_call.hpp"
+#include "src/shell/debounced_call.hpp"
+#include "src/shell/logging.hpp"
 #include "src/shell/permissions.hpp"
 #include "src/shell/single_instance.hpp"
 #include "src/shell/window_state.hpp"
@@ -25,19 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::read_file;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "halvern-shell-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 // Iterates the default main context until `done` or the time (milliseconds) passed.
 void pump_until(const std::function<bool()>& done, gint64 ms = 5000) {
@@ -105,13 +99,16 @@ TEST(Bridge, ParsesCallsAndRefusesMalformedOnes) {
   ASSERT_TRUE(std::holds_alternative<PageCall>(no_args));
   EXPECT_EQ(std::get<PageCall>(no_args).args, Json::object());
 
+  // Arguments that are not an object are kept: the permission check decides first.
+  auto array_args = parse_page_call(R"({"cmd":"restore_state","args":[1]})");
+  ASSERT_TRUE(std::holds_alternative<PageCall>(array_args));
+  EXPECT_EQ(std::get<PageCall>(array_args).args, Json::parse("[1]"));
+
   const std::pair<const char*, const char*> refused[] = {
       {"not json", "malformed command message"},
       {"[1,2]", "malformed command message"},
       {R"({"args":{}})", "malformed command message: no command name"},
       {R"({"cmd":7})", "malformed command message: no command name"},
-      {R"({"cmd":"get_config","args":[1]})",
-       "invalid args for command get_config: expected a JSON object of named arguments"},
   };
   for (const auto& [message, text] : refused) {
     auto parsed = parse_page_call(message);
@@ -183,6 +180,78 @@ TEST(Autostart, EntryTextAndFile) {
   EXPECT_TRUE(entry.disable().ok());  // already off
 }
 
+// The Exec key read back the way a desktop reads it: the key file's string escapes, then the
+// field codes ("%%" is a percent), then the quoting.
+std::vector<std::string> exec_as_launched(const std::string& entry_text) {
+  GKeyFile* file = g_key_file_new();
+  std::vector<std::string> argv;
+  if (g_key_file_load_from_data(file, entry_text.c_str(), entry_text.size(), G_KEY_FILE_NONE, nullptr)) {
+    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+    std::string expanded;
+    for (const char* c = exec ? exec : ""; *c; ++c) {
+      expanded.push_back(*c);
+      if (c[0] == '%' && c[1] == '%') ++c;
+    }
+    g_free(exec);
+    gchar** parsed = nullptr;
+    if (g_shell_parse_argv(expanded.c_str(), nullptr, &parsed, nullptr)) {
+      for (gchar** arg = parsed; *arg; ++arg) argv.emplace_back(*arg);
+      g_strfreev(parsed);
+    }
+  }
+  g_key_file_free(file);
+  return argv;
+}
+
+TEST(Autostart, ExecQuotesAndEscapesOnlyWhereThePathNeedsIt) {
+  struct Case {
+    const char* executable;
+    const char* exec_line;
+  };
+  const Case cases[] = {
+      {"/opt/halvern/service-halvern", "Exec=/opt/halvern/service-halvern --autostart"},
+      {"/usr/lib/x86_64-linux-gnu/s_h.v2+1=ok,@:/bin", "Exec=/usr/lib/x86_64-linux-gnu/s_h.v2+1=ok,@:/bin --autostart"},
+      {"/home/ana/Mis programas/service-halvern", "Exec=\"/home/ana/Mis programas/service-halvern\" --autostart"},
+      {"/opt/100%/service-halvern", "Exec=/opt/100%%/service-halvern --autostart"},
+      {"/opt/50% off/bin", "Exec=\"/opt/50%% off/bin\" --autostart"},
+      {"/opt/it's/a\"b\"/c$d`e`", "Exec=\"/opt/it's/a\\\\\"b\\\\\"/c\\\\$d\\\\`e\\\\`\" --autostart"},
+      {"/opt/back\\slash", "Exec=\"/opt/back\\\\\\\\slash\" --autostart"},
+      {"/opt/(x)/a;b&c|d<e>f~g*h?i#j", "Exec=\"/opt/(x)/a;b&c|d<e>f~g*h?i#j\" --autostart"},
+      {"/opt/tab\there/new\nline", "Exec=\"/opt/tab\\there/new\\nline\" --autostart"},
+  };
+  for (const auto& c : cases) {
+    const AutostartEntry entry{"service-halvern", c.executable, "/home/ana"};
+    const std::string text = entry.text();
+    const std::string line = text.substr(text.find("Exec="), text.find("\nStartupNotify") - text.find("Exec="));
+    EXPECT_EQ(line, c.exec_line) << c.executable;
+    EXPECT_EQ(exec_as_launched(text), (std::vector<std::string>{c.executable, "--autostart"})) << c.executable;
+  }
+}
+
+TEST(Autostart, PathsThatCannotBeWrittenAreRefused) {
+  TempDir home;
+  EXPECT_FALSE((AutostartEntry{"service-halvern", "", home.path()}.enable().ok()));
+  EXPECT_FALSE((AutostartEntry{"service-halvern", "/opt/\xff\xfe/bin", home.path()}.enable().ok()));
+  EXPECT_FALSE(fs::exists(home.path() / ".config/autostart/service-halvern.desktop"));
+}
+
+TEST(Autostart, ExecutableReplacedInPlaceIsStartedFromItsPath) {
+  TempDir dir;
+  const fs::path program = dir.path() / "service halvern";
+  struct Case {
+    fs::path link_target;
+    fs::path expected;
+  };
+  std::ofstream(dir.path() / "kept (deleted)") << "x";  // a file really named so
+  const Case cases[] = {
+      {program, program},
+      {fs::path(program.string() + " (deleted)"), program},
+      {dir.path() / "kept (deleted)", dir.path() / "kept (deleted)"},
+      {dir.path() / "(deleted)", dir.path() / "(deleted)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(executable_from_link(c.link_target), c.expected) << c.link_target;
+}
+
 TEST(Autostart, HomeEvenWhenXdgConfigHomeSaysOtherwise) {
   TempDir home;
   setenv("HOME", home.path().c_str(), 1);
@@ -241,6 +310,88 @@ TEST(WindowState, ConfigDirRule) {
   EXPECT_EQ(user_config_dir(), fs::path("/home/u/.config"));
   unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(user_config_dir(), fs::path("/home/u/.config"));
+}
+
+// What a fresh process writes to standard error when it installs the loggers under `filter` and
+// logs one record of each level from info down.
+std::string log_output_with_filter(const char* filter) {
+  TempDir dir;
+  const fs::path err = dir.path() / "err";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (filter) {
+      setenv("SPDLOG_LEVEL", filter, 1);
+    } else {
+      unsetenv("SPDLOG_LEVEL");
+    }
+    if (FILE* out = std::fopen(err.c_str(), "w")) dup2(fileno(out), STDERR_FILENO);
+    install_logging();
+    auto logger = spdlog::get("service_halvern_lib");
+    logger->info("registro info");
+    logger->debug("registro debug");
+    logger->flush();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return read_file(err);
+}
+
+TEST(DebouncedCall, ABurstRunsOnceAfterItAndADroppedRunNever) {
+  int runs = 0;
+  {
+    DebouncedCall call(std::chrono::milliseconds(50), [&] { ++runs; });
+    for (int i = 0; i < 5; ++i) call.request();
+    pump_until([&] { return runs > 0; });
+    pump_until([] { return false; }, 300);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(call.pending());
+
+    call.request();
+    call.cancel();
+    pump_until([] { return false; }, 300);
+    EXPECT_EQ(runs, 1);
+
+    call.request();
+  }  // gone while its run waits: the run goes with it
+  pump_until([] { return false; }, 300);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(Logging, InvalidFilterEntriesAreIgnoredWithAWarning) {
+  const std::string warning = "warning service_halvern_lib: Filtro de registro no válido en SPDLOG_LEVEL, se ignora: ";
+  struct Case {
+    const char* filter;
+    std::vector<std::string> warned;  // the entries named in warnings
+    bool info;
+    bool debug;
+  };
+  const std::string too_long = "info," + std::string(600, 'x');
+  const Case cases[] = {
+      {nullptr, {}, true, false},
+      {"debug", {}, true, true},
+      {"WARN", {}, false, false},
+      {"service_halvern_lib=debug, warn,,halvern_core::config=err", {}, true, true},
+      {"off", {}, false, false},
+      // The valid part still applies; the invalid one is named and skipped.
+      {"verbose", {"verbose"}, true, false},
+      {"debug,service_halvern_lib::tray=loud", {"service_halvern_lib::tray=loud"}, true, true},
+      {"error, x=, =", {"x=", "="}, false, false},
+      {"service_halvern_lib=debug=1,warn", {"service_halvern_lib=debug=1"}, false, false},
+      {too_long.c_str(), {too_long}, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = log_output_with_filter(c.filter);
+    const std::string shown = c.filter ? c.filter : "(unset)";
+    std::size_t warnings = 0;
+    for (std::size_t at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1)) ++warnings;
+    EXPECT_EQ(warnings, c.warned.size()) << shown << "\n" << out;
+    for (const auto& entry : c.warned) {
+      EXPECT_NE(out.find(warning + "\"" + entry + "\""), std::string::npos) << shown << "\n" << out;
+    }
+    EXPECT_EQ(out.find("info service_halvern_lib: registro info") != std::string::npos, c.info) << shown << "\n" << out;
+    EXPECT_EQ(out.find("debug service_halvern_lib: registro debug") != std::string::npos, c.debug) << shown << "\n" << out;
+  }
 }
 
 TEST(SingleInstance, NamesDerivedFromTheIdentifier) {

@@ -1,11 +1,32 @@
 #pragma once
-// Whole-file reads for the shell tests; a missing file reads as "".
+// Files for the shell tests: a fresh directory, whole-file reads (a missing file reads as ""),
+// and the entries of the window-geometry file.
+
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "core/json.hpp"
+
 namespace halvern::testing {
+
+// A fresh directory under the system's temp dir, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "halvern-shell-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::string text;
@@ -16,6 +37,12 @@ inline std::string read_file(const std::filesystem::path& path) {
     std::fclose(file);
   }
   return text;
+}
+
+// The entry of `label` in a window-geometry file, or null while there is none.
+inline Json saved_window_entry(const std::filesystem::path& file, const std::string& label = "main") {
+  const Json saved = Json::parse(read_file(file), nullptr, false);
+  return saved.is_object() && saved.contains(label) ? saved[label] : Json();
 }
 
 }  // namespace halvern::testing

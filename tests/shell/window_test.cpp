@@ -1,9 +1,14 @@
 // The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
-// through the permission check to the command hook and back, events reach listeners, and the
-// window stays on our origin.
+// through the permission check to the command hook and back, events reach listeners, the window
+// stays on our origin, the page comes back when its web process dies, and hiding the window
+// remembers its geometry.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
+#include <signal.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -11,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 #include "core/glib_ptr.hpp"
 #include "src/app/application.hpp"
+#include "src/shell/logging.hpp"
 #include "src/shell/main_window.hpp"
 #include "src/shell/window_context.hpp"
 #include "tests/shell/files.hpp"
@@ -64,6 +71,7 @@ std::string invoke(WebKitWebView* view, const std::string& cmd, const std::strin
 }
 
 using testing::read_file;
+using testing::saved_window_entry;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -166,11 +174,12 @@ TEST_F(WindowTest, CallsAreCheckedDispatchedAndAnsweredOnce) {
     EXPECT_EQ(invoke(view, "service_logs"), R"({"error":"first"})");
     EXPECT_EQ(invoke(view, "kill_process"), R"({"error":"command kill_process ended without an answer"})");
     EXPECT_EQ(invoke(view, "list_services"), R"({"error":"Command list_services not found"})");
-    EXPECT_EQ(invoke(view, "get_config", "[1]"),
-              R"({"error":"invalid args for command get_config: expected a JSON object of named arguments"})");
-    // Outside the table: refused before the hook sees it.
+    // Arguments of another shape reach the hook as they are; its argument reader refuses them.
+    EXPECT_EQ(invoke(view, "get_config", "[1]"), R"({"value":{"echo":[1]}})");
+    // Outside the table: refused before the hook sees it, whatever the arguments.
     EXPECT_EQ(invoke(view, "restore_state"), R"({"error":"Command restore_state not allowed by ACL"})");
-    EXPECT_EQ(invoke(view, "Get_config"), R"({"error":"Command Get_config not allowed by ACL"})");
+    EXPECT_EQ(invoke(view, "restore_state", "[1]"), R"({"error":"Command restore_state not allowed by ACL"})");
+    EXPECT_EQ(invoke(view, "Get_config", "7"), R"({"error":"Command Get_config not allowed by ACL"})");
     // The page makes its own calls too; the refused names never reached the hook.
     for (const char* name : {"get_config", "run_stack", "service_logs", "kill_process", "list_services"}) {
       EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
@@ -264,6 +273,139 @@ TEST_F(WindowTest, ThePageStaysOnItsOriginAndThePolicyHolds) {
     EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
     EXPECT_EQ(in_page(view, "return document.title;"), "\"Service Halvern\"");
   });
+}
+
+// The web processes this test process started (WebKit names them "WebKitWebProcess").
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(WebKitWebProces") == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == getpid() && state != 'Z') {
+      found.push_back(std::stoi(name));
+    }
+  }
+  return found;
+}
+
+// Kills the page's web process as the kernel's out-of-memory killer would.
+void kill_web_process() {
+  const auto pids = web_processes();
+  ASSERT_FALSE(pids.empty());
+  for (const pid_t pid : pids) kill(pid, SIGKILL);
+}
+
+class CapturedLog {
+ public:
+  CapturedLog() : logger_(spdlog::get("service_halvern_lib")) {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    sink->set_pattern("%l %n: %v");
+    logger_->sinks().push_back(std::move(sink));
+  }
+  ~CapturedLog() { logger_->sinks().pop_back(); }
+  std::string text() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+TEST_F(WindowTest, APageWhoseWebProcessDiesComesBackUntilItKeepsDying) {
+  install_logging();
+  CapturedLog log;
+  run_scenario(
+      [](Application&, std::shared_ptr<CommandCall> call) {
+        if (call->command() != "service_details") return false;
+        call->resolve(Json("answered"));
+        return true;
+      },
+      [&](Application&, WebKitWebView* view) {
+        const std::string page_answers = "return document.title + ' ' + (window.before === undefined);";
+        for (int end = 1; end <= 2; ++end) {
+          in_page(view, "window.before = true; return 0;");
+          kill_web_process();
+          // A new web process shows the page again, and its calls are answered.
+          pump_until([&] { return in_page(view, page_answers) == R"("Service Halvern true")"; }, 30000);
+          EXPECT_EQ(in_page(view, page_answers), R"("Service Halvern true")") << "after end " << end;
+          EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
+          EXPECT_EQ(invoke(view, "service_details"), R"({"value":"answered"})");
+        }
+        EXPECT_NE(log.text().find("warning service_halvern_lib: El proceso web de la ventana terminó (fallo); "
+                                  "se vuelve a cargar la página"),
+                  std::string::npos)
+            << log.text();
+
+        // The third end within the minute: an error page of our own instead of another reload.
+        kill_web_process();
+        pump_until([&] { return in_page(view, "return document.title;") == R"("Service Halvern")" &&
+                                std::string(webkit_web_view_get_uri(view)) == "about:blank"; },
+                   30000);
+        EXPECT_STREQ(webkit_web_view_get_uri(view), "about:blank");
+        EXPECT_EQ(in_page(view, "return document.querySelector('h1').textContent;"),
+                  R"("Service Halvern no puede mostrar su página")");
+        EXPECT_EQ(in_page(view, "return document.querySelector('a').getAttribute('href');"),
+                  R"("halvern://app/index.html")");
+        EXPECT_NE(log.text().find("terminó (fallo) 3 veces en un minuto; se muestra una página de error"),
+                  std::string::npos)
+            << log.text();
+        // The error page may call nothing.
+        EXPECT_EQ(invoke(view, "service_details"), R"({"error":"Command service_details not allowed by ACL"})");
+        // Its link loads the page again.
+        in_page(view, "document.querySelector('a').click(); return 0;");
+        pump_until([&] { return in_page(view, "return location.href;") == R"("halvern://app/index.html")"; });
+        EXPECT_EQ(invoke(view, "service_details"), R"({"value":"answered"})");
+      });
+}
+
+fs::path test_state_file(const fs::path& home) {
+  return home / ".config/dev.halvern.ServiceHalvern.Test/.window-state.json";
+}
+
+TEST_F(WindowTest, HidingTheWindowRemembersItsGeometry) {
+  run_scenario(nullptr, [&](Application& app, WebKitWebView*) {
+    GtkWindow* window = app.main_window()->window();
+    app.show_main_window();
+    pump_until([&] { return app.main_window_visible(); });
+    gtk_window_move(window, 70, 50);
+    gtk_window_resize(window, 900, 640);
+    pump_until([&] {
+      gint x = 0, y = 0, width = 0, height = 0;
+      gtk_window_get_position(window, &x, &y);
+      gtk_window_get_size(window, &width, &height);
+      return x == 70 && y == 50 && width == 900 && height == 640;
+    });
+    pump_for(300);  // the configure events of the move arrive
+    // The shown window's place may be written already; the hide writes it with the visibility.
+    app.hide_main_window();
+    pump_until([&] { return !app.main_window_visible(); });
+    EXPECT_EQ(saved_window_entry(test_state_file(home_)),
+              Json::parse(R"({"width":900,"height":640,"x":70,"y":50,"prev_x":70,"prev_y":50,
+                "maximized":false,"visible":false,"decorated":true,"fullscreen":false})"));
+  });
+}
+
+TEST_F(WindowTest, ASessionThatNeverShowedTheWindowRemembersNoPlace) {
+  run_scenario(nullptr, [&](Application& app, WebKitWebView*) {
+    app.hide_main_window();
+    pump_for(200);
+  });
+  // Nothing was shown and nothing restored: the next window is centred, not put at (0, 0).
+  EXPECT_FALSE(fs::exists(test_state_file(home_)));
+
+  // A restored place is kept as it was.
+  fs::create_directories(test_state_file(home_).parent_path());
+  const std::string restored = R"({"main":{"width":800,"height":600,"x":40,"y":30,"prev_x":40,"prev_y":30,
+    "maximized":false,"visible":true,"decorated":true,"fullscreen":false}})";
+  std::ofstream(test_state_file(home_)) << restored;
+  run_scenario(nullptr, [](Application&, WebKitWebView*) {});
+  auto expected = Json::parse(restored);
+  expected["main"]["visible"] = false;
+  EXPECT_EQ(Json::parse(read_file(test_state_file(home_))), expected);
 }
 
 TEST_F(WindowTest, PageStorageSurvivesARestart) {

@@ -3,15 +3,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstring>
 #include <set>
 #include <thread>
 
 namespace halvern::testing {
 
-XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
+XDisplay::XDisplay() : XDisplay(std::string()) {}
+
+XDisplay::XDisplay(const std::string& name) : display_(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
   // Windows come and go while they are looked at: a vanished one is simply not there.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
@@ -20,28 +26,44 @@ XDisplay::~XDisplay() {
   if (display_) XCloseDisplay(display_);
 }
 
-std::optional<Window> XDisplay::app_window() {
-  Window root = DefaultRootWindow(display_);
+std::optional<Window> find_top_level(Display* display, std::string_view instance, std::string_view title) {
+  Window root = DefaultRootWindow(display);
   Window parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   std::optional<Window> found;
-  if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return found;
   for (unsigned i = 0; i < count && !found; ++i) {
     XClassHint hint{};
-    if (!XGetClassHint(display_, children[i], &hint)) continue;
-    const bool ours = hint.res_name && std::strcmp(hint.res_name, "service-halvern") == 0;
+    if (!XGetClassHint(display, children[i], &hint)) continue;
+    const bool ours = hint.res_name && instance == hint.res_name;
     XFree(hint.res_name);
     XFree(hint.res_class);
     char* name = nullptr;
-    if (ours && XFetchName(display_, children[i], &name) && name) {
-      if (std::strcmp(name, "Service Halvern") == 0) found = children[i];
+    if (ours && XFetchName(display, children[i], &name) && name) {
+      if (title == name) found = children[i];
       XFree(name);
     }
   }
   if (children) XFree(children);
   return found;
 }
+
+bool shows_painted_page(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  std::set<unsigned long> colours;
+  for (int y = 0; y < attributes.height && colours.size() < 64; y += 3) {
+    for (int x = 0; x < attributes.width && colours.size() < 64; x += 3) colours.insert(XGetPixel(image, x, y));
+  }
+  XDestroyImage(image);
+  return colours.size() >= 64;
+}
+
+std::optional<Window> XDisplay::app_window() { return find_top_level(display_, "service-halvern", "Service Halvern"); }
 
 bool XDisplay::viewable(Window window) {
   XWindowAttributes attributes{};
@@ -89,6 +111,11 @@ std::vector<std::string> XDisplay::net_wm_state(Window window) {
   return states;
 }
 
+void XDisplay::move_resize(Window window, const XGeometry& to) {
+  XMoveResizeWindow(display_, window, to.x, to.y, to.width, to.height);
+  XSync(display_, False);
+}
+
 void XDisplay::request_close(Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -101,19 +128,7 @@ void XDisplay::request_close(Window window) {
   XFlush(display_);
 }
 
-bool XDisplay::painted(Window window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) return false;
-  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return false;
-  std::set<unsigned long> colours;
-  for (int y = 0; y < attributes.height && colours.size() < 64; y += 3) {
-    for (int x = 0; x < attributes.width && colours.size() < 64; x += 3) colours.insert(XGetPixel(image, x, y));
-  }
-  XDestroyImage(image);
-  return colours.size() >= 64;
-}
+bool XDisplay::painted(Window window) { return shows_painted_page(display_, window); }
 
 bool XDisplay::save_screenshot(const std::string& path) {
   Window root = DefaultRootWindow(display_);
@@ -138,6 +153,40 @@ bool XDisplay::save_screenshot(const std::string& path) {
   const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(pixbuf);
   return saved;
+}
+
+XServer::XServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+                        "-nolisten", "tcp", "-noreset", nullptr};
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execvp(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes its display number once it takes connections.
+  std::string number;
+  pollfd ready{fds[0], POLLIN, 0};
+  char c = 0;
+  while (pid_ > 0 && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+XServer::~XServer() { stop(); }
+
+void XServer::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 }  // namespace halvern::testing

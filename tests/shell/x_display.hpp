@@ -1,14 +1,24 @@
 #pragma once
 // What a person sees on the test's X display: the application's top-level window, whether it is
-// shown, where it is, and a close request like a window manager's.
+// shown, where it is, and a move or a close request like a window manager's. And an X server of
+// a test's own, for a test that takes the display away while the program runs.
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvern::testing {
+
+// The top-level window with this WM_CLASS instance name and this title, if there is one.
+std::optional<Window> find_top_level(Display* display, std::string_view instance, std::string_view title);
+// Whether the window shows more than a plain background, that is at least 64 colours among the
+// pixels of a 3-pixel grid: the page has painted. The start-up benchmarks time the first paint
+// by the same rule.
+bool shows_painted_page(Display* display, Window window);
 
 struct XGeometry {
   int x = 0;
@@ -19,7 +29,9 @@ struct XGeometry {
 
 class XDisplay {
  public:
+  // The display named by DISPLAY, or `name`.
   XDisplay();
+  explicit XDisplay(const std::string& name);
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -32,6 +44,9 @@ class XDisplay {
   bool wait_viewable(bool wanted, int ms);
   XGeometry geometry(Window window);
   std::vector<std::string> net_wm_state(Window window);
+  // Moves and resizes the window as a person dragging it would (there is no window manager);
+  // the window's client has the change in its queue when this returns.
+  void move_resize(Window window, const XGeometry& to);
   // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window.
   void request_close(Window window);
   // Whether the window shows more than a plain background (the page has painted).
@@ -41,6 +56,25 @@ class XDisplay {
 
  private:
   Display* display_ = nullptr;
+};
+
+// Xvfb on a free display number with the shared display's screen (1600 x 1000), stopped with
+// the object unless the test stopped it first.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  bool ok() const { return !name_.empty(); }
+  // ":<number>", for DISPLAY.
+  const std::string& name() const { return name_; }
+  // Ends the server as a logout does; its clients lose their connection.
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
 };
 
 }  // namespace halvern::testing

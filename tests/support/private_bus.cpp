@@ -22,22 +22,29 @@ constexpr const char* kConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//D
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
-</busconfig>
+@LIMITS@</busconfig>
 )";
 
 // Runs in the child before exec: a test process that dies without its destructors (an abort)
 // takes its daemon with it.
 void die_with_parent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
-std::string config_text(const std::filesystem::path& socket) {
+std::string limits_text(const BusLimits& limits) {
+  if (!limits.match_rules_per_connection) return {};
+  return "  <limit name=\"max_match_rules_per_connection\">" + std::to_string(*limits.match_rules_per_connection) +
+         "</limit>\n";
+}
+
+std::string config_text(const std::filesystem::path& socket, const BusLimits& limits) {
   std::string text = kConfig;
   text.replace(text.find("@SOCKET@"), 8, socket.string());
+  text.replace(text.find("@LIMITS@"), 8, limits_text(limits));
   return text;
 }
 
 }  // namespace
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const BusLimits& limits) {
   char pattern[] = "/tmp/halvern-bus-XXXXXX";
   if (g_mkdtemp(pattern) == nullptr) {
     ADD_FAILURE() << "cannot make a directory for the private bus";
@@ -45,7 +52,7 @@ PrivateBus::PrivateBus() {
   }
   directory_ = pattern;
   const auto config = directory_ / "bus.conf";
-  std::ofstream(config) << config_text(directory_ / "socket");
+  std::ofstream(config) << config_text(directory_ / "socket", limits);
 
   const std::string config_argument = "--config-file=" + config.string();
   const char* const argv[] = {"dbus-daemon", config_argument.c_str(), "--nofork", "--print-address=1", nullptr};

@@ -6,15 +6,22 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/glib_ptr.hpp"
 
 namespace halvern::testing {
 
+// Limits of the daemon's configuration; unset ones keep dbus-daemon's defaults.
+struct BusLimits {
+  // max_match_rules_per_connection: with 0 the bus refuses every AddMatch.
+  std::optional<unsigned> match_rules_per_connection;
+};
+
 class PrivateBus {
  public:
-  PrivateBus();
+  explicit PrivateBus(const BusLimits& limits = {});
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;

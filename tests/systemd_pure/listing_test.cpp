@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "core/systemd/listing.hpp"
 
@@ -87,11 +89,86 @@ TEST_F(UnitFiles, MergeOfLoadedUnitsAndUnitFiles) {
   EXPECT_EQ(services[3].unit_file_state, std::nullopt);
 }
 
-TEST(SortKeys, FullLowerCaseMapping) {
-  EXPECT_EQ(display_sort_key("Nginx"), "nginx");
-  // U+0130 lower-cases to "i" and a combining dot above (two characters).
-  EXPECT_EQ(display_sort_key("\u0130STANBUL"), "i\u0307stanbul");
-  EXPECT_EQ(display_sort_key("ΣΊΣΥΦΟΣ"), "σίσυφος");
+// LC_ALL switched to a Turkish UTF-8 locale for the scope. Where the machine has not compiled
+// one, it is compiled from the system's locale sources into a private directory (LOCPATH).
+class TurkishLocale {
+ public:
+  TurkishLocale() {
+    saved_ = setlocale(LC_ALL, nullptr);
+    if (setlocale(LC_ALL, kName) != nullptr) return;
+    char pattern[] = "/tmp/halvern-locale-XXXXXX";
+    if (g_mkdtemp(pattern) == nullptr) return;
+    dir_ = pattern;
+    const std::string target = (dir_ / kName).string();
+    const char* const argv[] = {"localedef", "-i", "tr_TR", "-f", "UTF-8", target.c_str(), nullptr};
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                      nullptr, &status, nullptr) ||
+        !g_spawn_check_wait_status(status, nullptr)) {
+      return;
+    }
+    g_setenv("LOCPATH", dir_.c_str(), TRUE);
+    setlocale(LC_ALL, kName);
+  }
+  ~TurkishLocale() {
+    setlocale(LC_ALL, saved_.c_str());
+    if (!dir_.empty()) {
+      g_unsetenv("LOCPATH");
+      fs::remove_all(dir_);
+    }
+  }
+  TurkishLocale(const TurkishLocale&) = delete;
+  TurkishLocale& operator=(const TurkishLocale&) = delete;
+
+  bool active() const { return std::string_view(setlocale(LC_CTYPE, nullptr)).starts_with("tr_TR"); }
+
+ private:
+  static constexpr const char* kName = "tr_TR.UTF-8";
+  std::string saved_;
+  fs::path dir_;
+};
+
+TEST(SortKeys, SameKeysAndOrderWhateverTheLocale) {
+  struct Case {
+    const char* display_name;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"Nginx", "nginx"},
+      {"InfluxDB", "influxdb"},
+      {"CUPS (impresión)", "cups (impresión)"},
+      // U+0130 lower-cases to "i" and a combining dot above (two characters); dotless ı stays.
+      {"\u0130STANBUL", "i\u0307stanbul"},
+      {"\u0131rmak", "\u0131rmak"},
+      {"\u01C4", "\u01C6"},  // DŽ
+      {"\u01C5", "\u01C6"},  // Dž, title case
+      // Σ is final only after a cased letter (past marks and word-inner dots) and before none.
+      {"ΣΊΣΥΦΟΣ", "σίσυφος"},
+      {"Σ", "σ"},
+      {"Σ Server", "σ server"},
+      {"ΟΔΟΣ ΑΒ", "οδος αβ"},
+      {"ΑΣ.Β", "ασ.β"},
+      {"Α\u0301Σ", "α\u0301ς"},
+      {"Α.Σ", "α.ς"},
+      {"1Σ", "1σ"},
+      {"Caf\xE9 X", "caf\xE9 x"},  // a byte that is not UTF-8 is kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_sort_key(c.display_name), c.key) << c.display_name;
+
+  const TurkishLocale turkish;
+  ASSERT_TRUE(turkish.active()) << "no Turkish locale: the locales package provides its sources";
+  for (const Case& c : cases) EXPECT_EQ(display_sort_key(c.display_name), c.key) << c.display_name << " under tr_TR";
+
+  // Under the Turkish locale's own lower-casing, dotless ı would put these two last.
+  std::vector<ServiceInfo> services;
+  for (const char* name : {"zerotier-one.service", "influxdb.service", "jenkins.service", "Ipsum.service"}) {
+    services.push_back(build_service_info({name, "", "loaded", "active", "running"}, std::nullopt));
+  }
+  sort_services(services);
+  std::vector<std::string> names;
+  for (const ServiceInfo& service : services) names.push_back(service.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"influxdb.service", "Ipsum.service", "jenkins.service",
+                                             "zerotier-one.service"}));
 }
 
 TEST(SortKeys, ByLowerCasedDisplayNameThenName) {

@@ -25,11 +25,14 @@ function files(dir) {
 
 function bundleFigures() {
   const all = files(join(web, 'dist'));
+  const entryName = /<script type="module"[^>]* src="\/([^"]+)"/.exec(readFileSync(join(web, 'dist', 'index.html'), 'utf8'))?.[1];
+  const entry = entryName ? readFileSync(join(web, 'dist', entryName)) : Buffer.alloc(0);
   const sum = (ext) => all.filter((f) => extname(f) === ext).reduce((n, f) => n + statSync(f).size, 0);
   const gz = (ext) =>
     all.filter((f) => extname(f) === ext).reduce((n, f) => n + gzipSync(readFileSync(f)).length, 0);
   const leaked = all.filter((f) => extname(f) === '.js').some((f) => readFileSync(f, 'utf8').includes('bench-unit-'));
-  return { js: sum('.js'), jsGz: gz('.js'), css: sum('.css'), cssGz: gz('.css'), fonts: sum('.woff2'), png: sum('.png'), total: all.reduce((n, f) => n + statSync(f).size, 0), leaked };
+  const chunks = all.filter((f) => extname(f) === '.js').length;
+  return { entry: entry.length, entryGz: gzipSync(entry).length, chunks, js: sum('.js'), jsGz: gz('.js'), css: sum('.css'), cssGz: gz('.css'), fonts: sum('.woff2'), png: sum('.png'), total: all.reduce((n, f) => n + statSync(f).size, 0), leaked };
 }
 
 /** Longest main-thread task of the page's renderer while `action` runs, from a chromium trace. */
@@ -54,16 +57,27 @@ async function longestTask(page, action) {
   return { longest: durations[0] ?? 0, over50: durations.filter((d) => d > 50).length, tasks: durations.length };
 }
 
-/** Milliseconds from `start` until `ready` holds in the page and the next frame has been produced. */
-async function timeUntil(page, start, ready) {
-  await page.evaluate(() => {
-    window.__benchT0 = performance.now();
-  });
-  await start();
-  await page.waitForFunction(ready, null, { polling: 'raf', timeout: 60000 });
-  return page.evaluate(
-    () => new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now() - window.__benchT0), 0))),
-  );
+/**
+ * Milliseconds from a click on the sidebar button `label` until `ready` holds
+ * in the page and the next frame has been produced. All of it runs in the
+ * page, like the baseline: the click is the button's own and the page polls
+ * `ready` on each frame, so neither Playwright's pre-click checks nor round
+ * trips to this process count. (One expression, evaluated through the
+ * debugging protocol: the page's policy allows no eval.)
+ */
+async function timeUntil(page, label, ready) {
+  return page.evaluate(`new Promise((done, fail) => {
+    const ready = ${ready};
+    const button = [...document.querySelectorAll('nav[aria-label="Principal"] button')].find((b) => b.textContent.includes(${JSON.stringify(label)}));
+    const t0 = performance.now();
+    button.click();
+    const poll = () => {
+      if (ready()) requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
+      else if (performance.now() - t0 > 60000) fail(new Error('${label} never became ready'));
+      else requestAnimationFrame(poll);
+    };
+    poll();
+  })`);
 }
 
 /** Same-run baseline: 600 plain cards with the same texts, built with DOM calls, no framework. */
@@ -110,6 +124,44 @@ const servicesReady = () =>
 await page.waitForFunction(servicesReady, null, { timeout: 60000, polling: 'raf' });
 const loadToCards = await page.evaluate(() => performance.now());
 report('load → services page with its 600 services (incl. 120 ms preview delay)', ms(loadToCards));
+
+// What the page does before its first render, from fresh loads: the entry
+// script's arrival, its imports evaluated, the translations set up, the
+// first commit, the first contentful paint, and the fonts' arrival.
+const starts = [];
+for (let round = 0; round < 5; round++) {
+  await page.reload();
+  await page.waitForFunction(servicesReady, null, { timeout: 60000, polling: 'raf' });
+  starts.push(await page.evaluate(() => {
+    const mark = (step) => performance.getEntriesByName(`startup:${step}`)[0]?.startTime ?? NaN;
+    const entryUrl = document.querySelector('script[type=module][src]')?.src;
+    const resources = performance.getEntriesByType('resource');
+    const firstRender = mark('first-render');
+    const scripts = resources.filter((r) => r.name.endsWith('.js') && r.startTime < firstRender);
+    const fonts = resources.filter((r) => r.name.endsWith('.woff2'));
+    return {
+      html: performance.getEntriesByType('navigation')[0].responseEnd,
+      entry: resources.find((r) => r.name === entryUrl)?.responseEnd ?? NaN,
+      modules: mark('modules-evaluated'),
+      i18n: mark('i18n-ready'),
+      firstRender,
+      fcp: performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN,
+      fonts: Math.max(0, ...fonts.map((r) => r.responseEnd)),
+      fontCount: fonts.length,
+      scriptsBeforeRender: scripts.length,
+      scriptBytesBeforeRender: scripts.reduce((n, r) => n + r.decodedBodySize, 0),
+    };
+  }));
+}
+const median = (key) => [...starts.map((s) => s[key])].sort((a, b) => a - b)[Math.floor(starts.length / 2)];
+report('start (median of 5 loads): HTML received', ms(median('html')));
+report('start: entry script received', ms(median('entry')));
+report('start: its imports evaluated (page code begins)', ms(median('modules')));
+report('start: translations set up', ms(median('i18n')));
+report('start: first render committed', ms(median('firstRender')));
+report('start: first contentful paint', ms(median('fcp')));
+report('start: last font file received (fonts swap in; none blocks)', `${ms(median('fonts'))} (${median('fontCount')} files)`);
+report('start: scripts fetched before the first render', `${median('scriptsBeforeRender')} (${kb(median('scriptBytesBeforeRender'))})`);
 report('service cards in the DOM (of 600; the grid is windowed)', String(await page.locator('article[data-unit]').count()));
 
 const nav = (label) => () => page.getByRole('navigation', { name: 'Principal' }).getByRole('button', { name: label }).click();
@@ -122,20 +174,25 @@ const pages = [
 
 // First visit of the processes page fetches the 5,000-row snapshot (120 ms preview delay included).
 await nav('Ajustes')();
-report('processes page, first visit (fetch + render)', ms(await timeUntil(page, nav('Procesos'), pages[2][1])));
+report('processes page, first visit (fetch + render)', ms(await timeUntil(page, 'Procesos', pages[2][1])));
 
-// Cached data: the best of three visits, each coming from the stacks page.
+// Cached data: the best of five visits, each coming from the stacks page.
+const renders = new Map();
 for (const [label, ready] of pages) {
   const times = [];
-  for (let round = 0; round < 3; round++) {
+  for (let round = 0; round < 5; round++) {
     await nav(label === 'Stacks' ? 'Ajustes' : 'Stacks')();
     await page.waitForTimeout(300);
-    times.push(await timeUntil(page, nav(label), ready));
+    times.push(await timeUntil(page, label, ready));
   }
-  report(`page render with cached data: ${label}`, ms(Math.min(...times)));
+  renders.set(label, Math.min(...times));
+  report(`page render with cached data: ${label}`, ms(renders.get(label)));
 }
-const baseline = Math.min(await baselineCards(page), await baselineCards(page), await baselineCards(page));
+const baselines = [];
+for (let round = 0; round < 5; round++) baselines.push(await baselineCards(page));
+const baseline = Math.min(...baselines);
 report('baseline: 600 plain DOM cards without the framework', ms(baseline));
+report('services page render / baseline (goal at most 1.3)', `${(renders.get('Servicios') / baseline).toFixed(2)}×`);
 
 await nav('Procesos')();
 await page.waitForFunction(() => document.querySelectorAll('[role=row][data-pid]').length > 0);
@@ -157,7 +214,8 @@ const scrolling = await longestTask(page, async () => {
 report('longest main-thread task, scrolling the process list', `${ms(scrolling.longest)} (${scrolling.over50} over 50 ms of ${scrolling.tasks})`);
 
 const bundle = bundleFigures();
-report('bundle: JavaScript (gzip)', `${kb(bundle.js)} (${kb(bundle.jsGz)})`);
+report('bundle: JavaScript (gzip)', `${kb(bundle.js)} (${kb(bundle.jsGz)}) in ${bundle.chunks} files`);
+report('bundle: entry chunk, all the first render runs (gzip)', `${kb(bundle.entry)} (${kb(bundle.entryGz)})`);
 report('bundle: CSS (gzip)', `${kb(bundle.css)} (${kb(bundle.cssGz)})`);
 report('bundle: fonts (woff2, all subsets)', kb(bundle.fonts));
 report('bundle: whole dist', kb(bundle.total));

@@ -46,10 +46,14 @@ const pageTitles = [
  * Stands in for the desktop shell: injected before the page's scripts, like
  * the real bridge, answering from small fixed tables and recording each call.
  */
-function fakeShell({ servicesFail }) {
+function fakeShell({ servicesFail, extraServices = 0 }) {
+  const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
+  const categories = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
   const services = [
-    { name: 'nginx.service', displayName: 'Nginx', description: 'web', category: 'web', icon: 'nginx', activeState: 'active', subState: 'running', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true },
+    unit('nginx.service', 'Nginx', 'web', 'nginx', true),
+    ...Array.from({ length: extraServices }, (_, i) => unit(`extra-${String(i).padStart(3, '0')}.service`, `Extra ${i}`, categories[i % 6], 'service', i % 2 === 0)),
   ];
+  window.__shellAddService = (name, category) => services.unshift(unit(name, name, category, 'service', true));
   let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: { theme: 'system', language: '', closeToTray: false } };
   const listeners = {};
   const calls = [];
@@ -61,7 +65,7 @@ function fakeShell({ servicesFail }) {
       calls.push([cmd, args]);
       switch (cmd) {
         case 'list_services':
-          return servicesFail ? Promise.reject({ kind: 'dbus', message: 'No se pudo conectar con systemd' }) : Promise.resolve(services);
+          return servicesFail ? Promise.reject({ kind: 'dbus', message: 'No se pudo conectar con systemd' }) : Promise.resolve(structuredClone(services));
         case 'get_config':
           return Promise.resolve(config);
         case 'save_config':
@@ -112,6 +116,9 @@ export const tests = [
       const before = await listCalls();
       await page.evaluate(() => window.__shellEmit('services-changed', null));
       await page.waitForFunction((n) => window.__shellCalls.filter(([cmd]) => cmd === 'list_services').length > n, before);
+      // App and the page both listen; the back end still lists once.
+      await page.waitForTimeout(300);
+      assert.equal(await listCalls(), before + 1);
       await page.evaluate(() => window.__shellEmit('stack-finished', { stack: 'Web', action: 'start', failed: ['nginx.service'] }));
       await toast(page, 'Stack «Web»: falló nginx.service').waitFor({ timeout });
 
@@ -144,6 +151,77 @@ export const tests = [
       await seeText(page.locator('main'), 'No se pudieron cargar los servicios');
       await seeText(page.locator('main'), 'No se pudo conectar con systemd');
       await page.getByRole('button', { name: 'Reintentar' }).waitFor({ timeout });
+    },
+  },
+  {
+    name: 'a windowed grid keeps a region per group and plays the entry only for new units',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 240 });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      const shown = () =>
+        page.evaluate(() =>
+          [...document.querySelectorAll('article[data-unit]')].map((a) => ({
+            unit: a.dataset.unit,
+            group: a.closest('section')?.getAttribute('aria-labelledby') ?? null,
+            category: a.querySelector('p')?.textContent,
+            animated: a.getAnimations().length > 0,
+          })),
+        );
+      const first = await shown();
+      assert.ok(first.length > 0 && first.length < 60, `${first.length} cards rendered of 241`);
+      for (const name of ['Web', 'Bases de datos', 'Entornos de ejecución', 'Contenedores', 'Mensajería', 'Herramientas']) {
+        await page.getByRole('region', { name, exact: false }).first().waitFor({ state: 'attached', timeout });
+      }
+
+      // Rows that scroll into view long after the list arrived appear as they are.
+      await page.waitForTimeout(600);
+      await page.evaluate(() => document.getElementById('main').scrollBy(0, 6000));
+      await page.waitForFunction((units) => [...document.querySelectorAll('article[data-unit]')].some((a) => !units.includes(a.dataset.unit)), first.map((c) => c.unit));
+      const later = await shown();
+      assert.deepEqual(later.filter((c) => c.animated), []);
+      for (const c of [...first, ...later]) {
+        if (c.unit.startsWith('extra-')) assert.equal(c.group, `group-${c.category}`, `${c.unit} outside its group`);
+      }
+
+      // A unit that joins the list fades in; the others stay still.
+      await page.evaluate(() => document.getElementById('main').scrollTo(0, 0));
+      await page.evaluate(() => {
+        window.__shellAddService('aaa-new.service', 'web');
+        window.__shellEmit('services-changed', null);
+      });
+      await card(page, 'aaa-new.service').waitFor({ timeout });
+      const joined = await shown();
+      assert.deepEqual(joined.filter((c) => c.animated).map((c) => c.unit), ['aaa-new.service']);
+    },
+  },
+  {
+    name: 'the boot mark shows its tooltip on hover and on keyboard focus',
+    async run({ page }) {
+      const mark = card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' });
+      await mark.hover({ position: { x: 2, y: 2 } });
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      // A hand on a mouse moves in small steps.
+      await mark.hover({ position: { x: 4, y: 4 } });
+      await page.mouse.move(0, 0, { steps: 8 });
+      await page.getByRole('tooltip').waitFor({ state: 'detached', timeout });
+      // By keyboard: Tab from the card's menu button reaches the mark.
+      const php = card(page, 'php8.4-fpm.service');
+      await php.scrollIntoViewIfNeeded();
+      await php.getByRole('button', { name: 'Más acciones para PHP 8.4 FPM' }).focus();
+      await page.keyboard.press('Tab');
+      const other = php.getByRole('img', { name: 'Arranca con el sistema' });
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      assert.equal(await other.evaluate((el) => el === document.activeElement), true);
+    },
+  },
+  {
+    name: 'both font faces swap in, so text paints before they arrive',
+    async run({ page }) {
+      const faces = await page.evaluate(() => [...document.fonts].map((f) => [f.family.replace(/"/g, ''), f.display]));
+      assert.deepEqual([...new Set(faces.map(([family]) => family))].sort(), ['Inter Variable', 'JetBrains Mono Variable']);
+      assert.deepEqual(faces.filter(([, display]) => display !== 'swap'), []);
     },
   },
   {
@@ -264,7 +342,7 @@ export const tests = [
       await page.keyboard.type('Café Web');
       const candidates = editor.getByTestId('editor-candidates');
       assert.equal(await candidates.getByRole('button', { name: /OpenSSH/ }).count(), 0);
-      await editor.getByRole('searchbox', { name: 'Buscar servicios…' }).fill('ssh');
+      await editor.getByRole('searchbox', { name: 'Servicios', exact: true }).fill('ssh');
       await candidates.getByRole('button', { name: /OpenSSH/ }).click();
       assert.equal(await save.isDisabled(), false);
       await editor.getByRole('button', { name: 'Quitar' }).click();

@@ -81,18 +81,53 @@ describe('useUpdateConfig', () => {
 });
 
 describe('useServices', () => {
-  it('refetches the list when "services-changed" arrives', async () => {
-    let changed!: () => void;
+  /** A bridge whose events reach every subscriber and whose listings stay open until answered. */
+  function fakeBackEnd() {
+    const handlers: (() => void)[] = [];
+    const pending: ((list: unknown[]) => void)[] = [];
     bridge.listenEvent.mockImplementation((_event: string, handler: () => void) => {
-      changed = handler;
+      handlers.push(handler);
       return Promise.resolve(() => {});
     });
-    bridge.invokeCommand.mockResolvedValue([]);
+    bridge.invokeCommand.mockImplementation((cmd: string) =>
+      cmd === 'list_services' ? new Promise((resolve) => pending.push(resolve)) : Promise.resolve(null),
+    );
+    return {
+      emit: () => act(() => handlers.forEach((h) => h())),
+      answer: () => act(async () => pending.splice(0).forEach((resolve) => resolve([]))),
+      listings: () => bridge.invokeCommand.mock.calls.filter(([cmd]) => cmd === 'list_services').length,
+      subscribers: () => handlers.length,
+    };
+  }
+
+  it('refetches the list when "services-changed" arrives', async () => {
+    const backEnd = fakeBackEnd();
     const { result } = renderHook(() => useServices(), { wrapper });
+    await backEnd.answer();
     await waitFor(() => expect(result.current.isSuccess).toBe(true));
     expect(bridge.listenEvent).toHaveBeenCalledWith('services-changed', expect.any(Function));
-    act(() => changed());
-    await waitFor(() => expect(bridge.invokeCommand).toHaveBeenCalledTimes(2));
+    backEnd.emit();
+    await waitFor(() => expect(backEnd.listings()).toBe(2));
+  });
+
+  it('costs the back end one listing per event with two subscribers, and none while one is running', async () => {
+    // App and the current page each hold a subscription.
+    const backEnd = fakeBackEnd();
+    renderHook(() => [useServices(), useServices()], { wrapper });
+    await waitFor(() => expect(backEnd.subscribers()).toBe(2));
+    await backEnd.answer();
+    expect(backEnd.listings()).toBe(1);
+
+    backEnd.emit();
+    await waitFor(() => expect(backEnd.listings()).toBe(2));
+    backEnd.emit();
+    await backEnd.answer();
+    expect(backEnd.listings()).toBe(2);
+
+    backEnd.emit();
+    await waitFor(() => expect(backEnd.listings()).toBe(3));
+    await backEnd.answer();
+    expect(backEnd.listings()).toBe(3);
   });
 
   it('ends a subscription that arrives after the component has gone', async () => {
@@ -109,6 +144,19 @@ describe('useServices', () => {
 });
 
 describe('stack-finished toasts', () => {
+  function subscribe() {
+    let handler!: (p: unknown) => void;
+    bridge.listenEvent.mockImplementation((_e: string, h: (p: unknown) => void) => {
+      handler = h;
+      return Promise.resolve(() => {});
+    });
+    renderHook(() => useStackFinishedToasts(), { wrapper });
+    return async (payload: unknown) => {
+      await waitFor(() => expect(bridge.listenEvent).toHaveBeenCalledWith('stack-finished', expect.any(Function)));
+      act(() => handler(payload));
+    };
+  }
+
   it.each([
     [{ stack: 'LEMP', action: 'start', failed: [] }, 'success', 'Stack «LEMP» iniciado'],
     [{ stack: 'LEMP', action: 'stop', failed: [] }, 'success', 'Stack «LEMP» detenido'],
@@ -119,15 +167,19 @@ describe('stack-finished toasts', () => {
       'Stack «LEMP»: falló redis-server.service, mariadb.service',
     ],
   ] as const)('%j → %s toast', async (payload, kind, text) => {
-    let handler!: (p: unknown) => void;
-    bridge.listenEvent.mockImplementation((_e: string, h: (p: unknown) => void) => {
-      handler = h;
-      return Promise.resolve(() => {});
-    });
-    renderHook(() => useStackFinishedToasts(), { wrapper });
-    await waitFor(() => expect(bridge.listenEvent).toHaveBeenCalledWith('stack-finished', expect.any(Function)));
-    act(() => handler(payload));
+    const deliver = subscribe();
+    await deliver(payload);
     expect(toast[kind]).toHaveBeenCalledTimes(1);
+    expect(toast[kind]).toHaveBeenCalledWith(text);
+  });
+
+  it.each([
+    ['en', { stack: 'Web', action: 'stop', failed: [] }, 'success', '“Web” stack stopped'],
+    ['en', { stack: 'Web', action: 'start', failed: ['nginx.service'] }, 'error', '“Web” stack: nginx.service failed'],
+  ] as const)('after a switch to %s, %j → %s toast in that language', async (language, payload, kind, text) => {
+    const deliver = subscribe();
+    await act(() => i18n.changeLanguage(language));
+    await deliver(payload);
     expect(toast[kind]).toHaveBeenCalledWith(text);
   });
 });

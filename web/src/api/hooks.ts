@@ -1,5 +1,5 @@
-import { useCallback, useEffect } from 'react';
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+import { useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '.';
@@ -44,15 +44,24 @@ export function useUpdateConfig(): (updater: (config: AppConfig) => AppConfig) =
   );
 }
 
-/** Subscribes for as long as the caller is mounted, even if unmounted before the subscription resolves. */
+/**
+ * Subscribes for as long as the caller is mounted, even if unmounted before the
+ * subscription resolves. The subscription is made once per event name; each
+ * payload goes to the handler of the caller's latest render, so it sees the
+ * current language and state.
+ */
 export function useEventSubscription<P>(
   event: 'services-changed' | 'stack-finished',
   handler: (payload: P) => void,
 ): void {
+  const latest = useRef(handler);
+  useLayoutEffect(() => {
+    latest.current = handler;
+  });
   useEffect(() => {
     let unlisten: (() => void) | undefined;
     let gone = false;
-    void listenEvent<P>(event, handler).then((stop) => {
+    void listenEvent<P>(event, (payload) => latest.current(payload)).then((stop) => {
       if (gone) stop();
       else unlisten = stop;
     });
@@ -60,14 +69,22 @@ export function useEventSubscription<P>(
       gone = true;
       unlisten?.();
     };
-    // The handler is captured once per subscription on purpose.
   }, [event]);
+}
+
+/**
+ * Marks the service list stale and fetches it unless a fetch is already
+ * running: every subscriber of one event and every settling action asks for
+ * it, and each listing costs the back end two manager calls.
+ */
+export function refreshServices(client: QueryClient): Promise<void> {
+  return client.invalidateQueries({ queryKey: queryKeys.services }, { cancelRefetch: false });
 }
 
 export function useServices() {
   const client = useQueryClient();
   useEventSubscription<null>('services-changed', () => {
-    void client.invalidateQueries({ queryKey: queryKeys.services });
+    void refreshServices(client);
   });
   return useQuery({ queryKey: queryKeys.services, queryFn: api.listServices });
 }

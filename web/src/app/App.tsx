@@ -1,22 +1,23 @@
-import { startTransition, useCallback, useEffect, useState } from 'react';
-import { LazyMotion, MotionConfig } from 'motion/react';
+import { startTransition, Suspense, useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Toaster } from 'sonner';
 import { useConfig, useServices } from '../api/hooks';
 import { TooltipProvider } from '../components/ui/Tooltip';
 import { resolveLanguage } from '../i18n';
+import { TranslationProvider } from '../i18n/useT';
 import { cn } from '../lib/cn';
+import { lazyComponent, usePreload } from '../lib/lazy';
+import { markStartup } from '../lib/startup';
 import { DarkModeContext, useTheme } from '../lib/theme';
 import { ServicesPage } from '../pages/services/ServicesPage';
-import { StacksPage } from '../pages/stacks/StacksPage';
-import { ProcessesPage } from '../pages/processes/ProcessesPage';
-import { SettingsPage } from '../pages/settings/SettingsPage';
 import { pageForShortcut, type PageId } from './nav';
 import { Sidebar } from './Sidebar';
 import { useStackFinishedToasts } from './useStackFinishedToasts';
 
-const loadMotionFeatures = () => import('./motionFeatures').then((module) => module.default);
-
+// The services page comes with the first paint; the others load after it.
+const stacks = lazyComponent(() => import('../pages/stacks/StacksPage').then((module) => module.StacksPage));
+const processes = lazyComponent(() => import('../pages/processes/ProcessesPage').then((module) => module.ProcessesPage));
+const settings = lazyComponent(() => import('../pages/settings/SettingsPage').then((module) => module.SettingsPage));
 
 function usePageShortcuts(setPage: (page: PageId) => void): void {
   useEffect(() => {
@@ -43,7 +44,8 @@ function useLanguageSetting(language: string | undefined, loaded: boolean): void
 
 export function App() {
   const [page, setPageNow] = useState<PageId>('services');
-  // A page with hundreds of cards renders in slices instead of one long task.
+  // A page renders in slices instead of one long task, and the old page stays
+  // up while a new one loads its code.
   const setPage = useCallback((next: PageId) => startTransition(() => setPageNow(next)), []);
   const config = useConfig();
   const services = useServices();
@@ -51,40 +53,38 @@ export function App() {
   useLanguageSetting(config.data?.settings.language, config.data !== undefined);
   useStackFinishedToasts();
   usePageShortcuts(setPage);
+  usePreload(stacks.preload, processes.preload, settings.preload);
   const showStacks = useCallback(() => setPage('stacks'), [setPage]);
+  useLayoutEffect(() => markStartup('first-render'), []);
 
   return (
     <DarkModeContext.Provider value={dark}>
-      <LazyMotion features={loadMotionFeatures} strict>
-        <MotionConfig reducedMotion="user">
-          <TooltipProvider delayDuration={400}>
-            <div className="flex h-full">
-              <Sidebar
-                page={page}
-                onNavigate={setPage}
-                services={services.data}
-                servicesFailed={services.isError}
-              />
-              <main id="main" className="min-w-0 flex-1 overflow-y-auto">
+      <TranslationProvider>
+        <TooltipProvider delayDuration={400}>
+          <div className="flex h-full">
+            <Sidebar page={page} onNavigate={setPage} services={services.data} servicesFailed={services.isError} />
+            <main id="main" className="min-w-0 flex-1 overflow-y-auto">
+              {/* Outside the keyed page, so a switch keeps the old page until the new one has loaded. */}
+              <Suspense>
                 <div key={page} className={cn('animate-fade-in', page === 'processes' && 'h-full')}>
                   {page === 'services' && <ServicesPage onShowStacks={showStacks} />}
-                  {page === 'stacks' && <StacksPage />}
-                  {page === 'processes' && <ProcessesPage />}
-                  {page === 'settings' && <SettingsPage />}
+                  {page === 'stacks' && <stacks.Component />}
+                  {page === 'processes' && <processes.Component />}
+                  {page === 'settings' && <settings.Component />}
                 </div>
-              </main>
-            </div>
-            <Toaster
-              position="bottom-right"
-              dir="ltr"
-              richColors
-              closeButton
-              theme={dark ? 'dark' : 'light'}
-              toastOptions={{ className: 'font-sans' }}
-            />
-          </TooltipProvider>
-        </MotionConfig>
-      </LazyMotion>
+              </Suspense>
+            </main>
+          </div>
+          <Toaster
+            position="bottom-right"
+            dir="ltr"
+            richColors
+            closeButton
+            theme={dark ? 'dark' : 'light'}
+            toastOptions={{ className: 'font-sans' }}
+          />
+        </TooltipProvider>
+      </TranslationProvider>
     </DarkModeContext.Provider>
   );
 }

@@ -149,7 +149,7 @@ export const translationsEn: Translations = {
     languageAuto: 'Automatic',
     startup: 'Startup',
     autostart: 'Open Service Halvern when I log in',
-    autostartHint: 'It opens in the background when you sign in to the desktop.',
+    autostartHint: 'It opens when you sign in to the desktop; with “Close to tray” on, it starts hidden in the tray.',
     closeToTray: 'Close to tray',
     closeToTrayHint:
       'The window hides instead of quitting. On GNOME this needs the AppIndicator extension.',

@@ -147,7 +147,7 @@ export const translationsEs = {
     languageAuto: 'Automático',
     startup: 'Inicio',
     autostart: 'Abrir Service Halvern al iniciar sesión',
-    autostartHint: 'Se abre en segundo plano al entrar en el escritorio.',
+    autostartHint: 'Se abre al entrar en el escritorio; con «Cerrar a la bandeja» activado, arranca oculto en la bandeja.',
     closeToTray: 'Cerrar a la bandeja',
     closeToTrayHint:
       'La ventana se oculta en vez de cerrarse. En GNOME requiere la extensión AppIndicator.',

@@ -26,6 +26,14 @@ describe('translation tables', () => {
       }
     }
   });
+
+  // A login launch stays hidden only when close to tray is on, so the hint must say so.
+  it.each([
+    ['es', translationsEs],
+    ['en', translationsEn],
+  ])('%s: the launch-at-login hint names the close-to-tray condition', (_language, table) => {
+    expect(table.settings.autostartHint).toContain(table.settings.closeToTray);
+  });
 });
 
 describe('resolveLanguage', () => {

@@ -6,11 +6,13 @@ interface MenuProps {
   /** The trigger button; it receives the menu's aria and event props. */
   trigger: ReactElement;
   children: ReactNode;
+  /** Open at mount, for a menu mounted by the press that opens it. */
+  defaultOpen?: boolean;
 }
 
-export function Menu({ trigger, children }: MenuProps) {
+export function Menu({ trigger, children, defaultOpen }: MenuProps) {
   return (
-    <DropdownMenu.Root modal={false}>
+    <DropdownMenu.Root modal={false} defaultOpen={defaultOpen}>
       <DropdownMenu.Trigger asChild>{trigger}</DropdownMenu.Trigger>
       {children}
     </DropdownMenu.Root>

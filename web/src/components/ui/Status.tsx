@@ -1,5 +1,5 @@
-import { useTranslation } from 'react-i18next';
 import { cn } from '../../lib/cn';
+import { useT } from '../../i18n/useT';
 
 export type StatusTone = 'success' | 'danger' | 'warning' | 'muted';
 
@@ -47,7 +47,7 @@ export function StatusDot({ state, className }: { state: string; className?: str
 }
 
 export function StatusBadge({ state, className }: { state: string; className?: string }) {
-  const { t } = useTranslation();
+  const t = useT();
   const tone = statusTone(state);
   return (
     <span className={cn('inline-flex items-center gap-2 text-[13px] font-medium', textColour[tone], className)}>

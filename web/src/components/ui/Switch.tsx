@@ -1,4 +1,3 @@
-import * as SwitchPrimitive from '@radix-ui/react-switch';
 import { Loader2 } from 'lucide-react';
 import { cn } from '../../lib/cn';
 
@@ -12,13 +11,21 @@ interface SwitchProps {
   'aria-label'?: string;
 }
 
+/**
+ * A button with the switch role: the whole of the pattern, in one element, so
+ * that a grid with a switch on every card mounts them cheaply.
+ */
 export function Switch({ checked, onCheckedChange, disabled, loading, tone = 'success', className, ...aria }: SwitchProps) {
+  const state = checked ? 'checked' : 'unchecked';
   return (
-    <SwitchPrimitive.Root
-      checked={checked}
-      onCheckedChange={onCheckedChange}
-      disabled={disabled}
+    <button
+      type="button"
+      role="switch"
+      aria-checked={checked}
       aria-busy={loading || undefined}
+      data-state={state}
+      disabled={disabled}
+      onClick={() => onCheckedChange(!checked)}
       className={cn(
         'relative inline-flex h-6 w-11 shrink-0 items-center rounded-full bg-surface-3 transition-colors duration-200',
         tone === 'success' ? 'data-[state=checked]:bg-success' : 'data-[state=checked]:bg-accent',
@@ -28,9 +35,12 @@ export function Switch({ checked, onCheckedChange, disabled, loading, tone = 'su
       )}
       {...aria}
     >
-      <SwitchPrimitive.Thumb className="flex size-5 translate-x-[2px] items-center justify-center rounded-full bg-white shadow-sm transition-transform duration-200 data-[state=checked]:translate-x-[22px]">
+      <span
+        data-state={state}
+        className="flex size-5 translate-x-[2px] items-center justify-center rounded-full bg-white shadow-sm transition-transform duration-200 data-[state=checked]:translate-x-[22px]"
+      >
         {loading && <Loader2 className="size-3 animate-spin text-neutral-500" aria-hidden />}
-      </SwitchPrimitive.Thumb>
-    </SwitchPrimitive.Root>
+      </span>
+    </button>
   );
 }

@@ -1,32 +1,153 @@
-import * as TooltipPrimitive from '@radix-ui/react-tooltip';
-import type { ReactElement, ReactNode } from 'react';
+import {
+  cloneElement,
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type FocusEvent,
+  type PointerEvent,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
+import { createPortal } from 'react-dom';
 import { cn } from '../../lib/cn';
+import { tooltipPlacement, type TooltipSide } from './tooltipPlacement';
 
-export const TooltipProvider = TooltipPrimitive.Provider;
+const DelayContext = createContext(700);
+
+/** Sets how long the pointer rests on a trigger before its tooltip opens. */
+export function TooltipProvider({ delayDuration, children }: { delayDuration: number; children: ReactNode }) {
+  return <DelayContext.Provider value={delayDuration}>{children}</DelayContext.Provider>;
+}
+
+interface TriggerProps {
+  'aria-describedby'?: string;
+  onPointerEnter?: (event: PointerEvent<HTMLElement>) => void;
+  onPointerLeave?: (event: PointerEvent<HTMLElement>) => void;
+  onPointerDown?: (event: PointerEvent<HTMLElement>) => void;
+  onFocus?: (event: FocusEvent<HTMLElement>) => void;
+  onBlur?: (event: FocusEvent<HTMLElement>) => void;
+}
 
 interface TooltipProps {
   content: ReactNode;
-  children: ReactElement;
-  side?: 'top' | 'right' | 'bottom' | 'left';
+  children: ReactElement<TriggerProps>;
+  side?: TooltipSide;
   className?: string;
 }
 
+function focusVisible(element: HTMLElement): boolean {
+  try {
+    return element.matches(':focus-visible');
+  } catch {
+    return true;
+  }
+}
+
+/**
+ * A tooltip on its one trigger element: shown after the provider's delay while
+ * the pointer rests on it, at once on keyboard focus; hidden on leave, blur,
+ * press, Escape and scroll. The trigger only gains a few handlers; the bubble
+ * exists while shown. A grid with a tooltip on every card costs nothing more
+ * per card than those handlers.
+ */
 export function Tooltip({ content, children, side = 'top', className }: TooltipProps) {
+  const delay = useContext(DelayContext);
+  const id = useId();
+  const [anchor, setAnchor] = useState<HTMLElement>();
+  const timer = useRef<number>(undefined);
+  const hide = useCallback(() => {
+    window.clearTimeout(timer.current);
+    setAnchor(undefined);
+  }, []);
+  useEffect(() => () => window.clearTimeout(timer.current), []);
+
+  const own = children.props;
+  const trigger = cloneElement(children, {
+    'aria-describedby': anchor ? id : own['aria-describedby'],
+    onPointerEnter: (event: PointerEvent<HTMLElement>) => {
+      own.onPointerEnter?.(event);
+      if (event.pointerType === 'touch') return;
+      const element = event.currentTarget;
+      window.clearTimeout(timer.current);
+      timer.current = window.setTimeout(() => setAnchor(element), delay);
+    },
+    onPointerLeave: (event: PointerEvent<HTMLElement>) => {
+      own.onPointerLeave?.(event);
+      hide();
+    },
+    onPointerDown: (event: PointerEvent<HTMLElement>) => {
+      own.onPointerDown?.(event);
+      hide();
+    },
+    onFocus: (event: FocusEvent<HTMLElement>) => {
+      own.onFocus?.(event);
+      // Focus that follows a click does not show it.
+      if (focusVisible(event.currentTarget)) setAnchor(event.currentTarget);
+    },
+    onBlur: (event: FocusEvent<HTMLElement>) => {
+      own.onBlur?.(event);
+      hide();
+    },
+  });
   return (
-    <TooltipPrimitive.Root>
-      <TooltipPrimitive.Trigger asChild>{children}</TooltipPrimitive.Trigger>
-      <TooltipPrimitive.Portal>
-        <TooltipPrimitive.Content
-          side={side}
-          sideOffset={6}
-          className={cn(
-            'z-50 animate-fade-in rounded-md bg-foreground px-2 py-1 text-xs font-medium text-background shadow-lg',
-            className,
-          )}
-        >
+    <>
+      {trigger}
+      {anchor && (
+        <Bubble id={id} anchor={anchor} side={side} className={className} onDismiss={hide}>
           {content}
-        </TooltipPrimitive.Content>
-      </TooltipPrimitive.Portal>
-    </TooltipPrimitive.Root>
+        </Bubble>
+      )}
+    </>
+  );
+}
+
+interface BubbleProps {
+  id: string;
+  anchor: HTMLElement;
+  side: TooltipSide;
+  className?: string;
+  children: ReactNode;
+  onDismiss: () => void;
+}
+
+function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProps) {
+  const bubble = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<ReturnType<typeof tooltipPlacement>>();
+  useLayoutEffect(() => {
+    if (!bubble.current) return;
+    const viewport = { width: window.innerWidth, height: window.innerHeight };
+    setPlace(tooltipPlacement(anchor.getBoundingClientRect(), bubble.current.getBoundingClientRect(), side, viewport));
+  }, [anchor, side, children]);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && onDismiss();
+    // A scroll that moves the trigger would leave the bubble behind.
+    const onScroll = (event: Event) => event.target instanceof Node && event.target.contains(anchor) && onDismiss();
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('scroll', onScroll, true);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('scroll', onScroll, true);
+    };
+  }, [anchor, onDismiss]);
+  return createPortal(
+    <div
+      ref={bubble}
+      id={id}
+      role="tooltip"
+      data-side={place?.side ?? side}
+      className={cn(
+        'pointer-events-none fixed top-0 left-0 z-50 animate-fade-in rounded-md bg-foreground px-2 py-1 text-xs font-medium text-background shadow-lg',
+        className,
+      )}
+      style={place ? { transform: `translate(${place.left}px, ${place.top}px)` } : { visibility: 'hidden' }}
+    >
+      {children}
+    </div>,
+    document.body,
   );
 }

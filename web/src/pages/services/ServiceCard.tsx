@@ -1,24 +1,56 @@
-import { memo, type ReactNode } from 'react';
-import * as m from 'motion/react-m';
-import { Check, Ellipsis, Info, Play, Power, RotateCw, Square, Star, StarOff } from 'lucide-react';
-import { useTranslation } from 'react-i18next';
+import { memo, Suspense, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
+import { Ellipsis, Power, Star } from 'lucide-react';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
-import { Button } from '../../components/ui/Button';
-import { Menu, MenuContent, MenuItem, MenuSeparator } from '../../components/ui/Menu';
+import { Button, type ButtonProps } from '../../components/ui/Button';
 import { isTransitional, StatusBadge } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
 import { Tooltip } from '../../components/ui/Tooltip';
+import { useT } from '../../i18n/useT';
 import { cn } from '../../lib/cn';
-import { pendingView, useServiceAction, useServiceEnable } from './useServiceMutations';
+import { lazyComponent } from '../../lib/lazy';
+import type { ServiceCardMenuProps } from './ServiceCardMenu';
+import { pendingView, useServiceAction } from './useServiceMutations';
+
+// The menu and its primitives load apart from the grid: a card shows only the
+// trigger until someone presses it.
+export const serviceCardMenu = lazyComponent(() => import('./ServiceCardMenu').then((module) => module.ServiceCardMenu));
+
+const menuKeys = new Set(['Enter', ' ', 'ArrowDown']);
+
+function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger'> & { label: string }) {
+  const [pressed, setPressed] = useState(false);
+  const trigger = (props?: ButtonProps) => (
+    <Button variant="ghost" size="icon-sm" aria-label={label} aria-haspopup="menu" {...props}>
+      <Ellipsis />
+    </Button>
+  );
+  const onPointerDown = (event: PointerEvent) => {
+    if (event.button !== 0 || event.ctrlKey) return;
+    event.preventDefault();
+    setPressed(true);
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (!menuKeys.has(event.key)) return;
+    event.preventDefault();
+    setPressed(true);
+  };
+  const idle = trigger({ 'aria-expanded': false, onPointerDown, onKeyDown });
+  if (!pressed) return idle;
+  return (
+    <Suspense fallback={idle}>
+      <serviceCardMenu.Component trigger={trigger()} {...menu} />
+    </Suspense>
+  );
+}
 
 interface ServiceCardProps {
   service: ServiceInfo;
   favorite: boolean;
   onToggleFavorite: (unit: string) => void;
   onOpenDetails: (unit: string) => void;
-  /** Layout animation costs a measurement per card; very large grids skip it. */
-  animateLayout?: boolean;
+  /** The unit has just joined the list: the card fades in. */
+  entering?: boolean;
 }
 
 export const ServiceCard = memo(function ServiceCard({
@@ -26,27 +58,24 @@ export const ServiceCard = memo(function ServiceCard({
   favorite,
   onToggleFavorite,
   onOpenDetails,
-  animateLayout = true,
+  entering = false,
 }: ServiceCardProps) {
-  const { t } = useTranslation();
+  const t = useT();
   const action = useServiceAction(onOpenDetails);
-  const enable = useServiceEnable();
   const pendingAction = action.isPending ? action.variables?.action : undefined;
   const { running, switchOn, shownState } = pendingView(service, pendingAction);
   const busy = action.isPending || isTransitional(service.activeState);
   const run = (a: ServiceAction) => action.mutate({ service, action: a });
   const name = service.displayName;
 
-  // Large grids skip the motion wrapper entirely: it measures every card.
-  const Article = animateLayout ? m.article : 'article';
-  const glide = animateLayout ? { layout: 'position' as const, transition: { duration: 0.2 } } : {};
   return (
-    <Article
-      {...glide}
+    <article
       data-unit={service.name}
       className={cn(
-        'animate-card-in flex flex-col gap-3 rounded-2xl border border-border bg-surface p-4 shadow-card transition-shadow hover:shadow-card-hover',
+        // One fixed height for every card: the windowed grid places rows by it.
+        'flex h-44 flex-col gap-3 rounded-2xl border border-border bg-surface p-4 shadow-card transition-shadow hover:shadow-card-hover',
         '[contain-intrinsic-size:auto_11rem] [content-visibility:auto]',
+        entering && 'animate-card-in',
         service.activeState === 'failed' && 'border-danger/40',
       )}
     >
@@ -66,48 +95,23 @@ export const ServiceCard = memo(function ServiceCard({
             <span className="block truncate font-mono text-xs text-muted">{service.name}</span>
           </span>
         </button>
-        <Menu
-          trigger={
-            <Button variant="ghost" size="icon-sm" aria-label={t('services.moreActions', { name })}><Ellipsis /></Button>
-          }
-        >
-          <MenuContent>
-            {running ? (
-              <MenuItem icon={<Square />} disabled={busy || !service.canToggle} onSelect={() => run('stop')}>
-                {t('services.stop')}
-              </MenuItem>
-            ) : (
-              <MenuItem icon={<Play />} disabled={busy || !service.canToggle} onSelect={() => run('start')}>
-                {t('services.start')}
-              </MenuItem>
-            )}
-            <MenuItem icon={<RotateCw />} disabled={busy || !service.canToggle} onSelect={() => run('restart')}>
-              {t('services.restart')}
-            </MenuItem>
-            <MenuItem
-              icon={<Power className={service.enabled ? 'text-success' : undefined} />}
-              disabled={!service.canEnable || enable.isPending}
-              trailing={service.enabled ? <Check className="text-accent" /> : undefined}
-              onSelect={() => enable.mutate({ service, enabled: !service.enabled })}
-            >
-              {t('services.enableBoot')}
-            </MenuItem>
-            <MenuSeparator />
-            <MenuItem icon={favorite ? <StarOff /> : <Star />} onSelect={() => onToggleFavorite(service.name)}>
-              {t(favorite ? 'services.unfavorite' : 'services.favorite')}
-            </MenuItem>
-            <MenuItem icon={<Info />} onSelect={() => onOpenDetails(service.name)}>
-              {t('services.details')}
-            </MenuItem>
-          </MenuContent>
-        </Menu>
+        <CardMenu
+          label={t('services.moreActions', { name })}
+          service={service}
+          favorite={favorite}
+          running={running}
+          actionsDisabled={busy || !service.canToggle}
+          onRun={run}
+          onToggleFavorite={onToggleFavorite}
+          onOpenDetails={onOpenDetails}
+        />
       </div>
       <p className="line-clamp-2 min-h-[2lh] text-[13px] leading-snug text-muted">{service.description || '—'}</p>
       <div className="mt-auto flex items-center gap-2">
         <StatusBadge state={shownState} />
         {service.enabled && (
           <Tooltip content={t('services.bootOn')}>
-            <span tabIndex={0} className="flex text-muted" aria-label={t('services.bootOn')}>
+            <span role="img" tabIndex={0} className="flex text-muted" aria-label={t('services.bootOn')}>
               <Power className="size-3.5" />
             </span>
           </Tooltip>
@@ -122,7 +126,7 @@ export const ServiceCard = memo(function ServiceCard({
           onCheckedChange={(on) => run(on ? 'start' : 'stop')}
         />
       </div>
-    </Article>
+    </article>
   );
 });
 

@@ -1,5 +1,4 @@
-import { useCallback, useDeferredValue, useMemo, useState } from 'react';
-import { AnimatePresence } from 'motion/react';
+import { Suspense, useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { SearchX, TriangleAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
@@ -11,8 +10,8 @@ import { SegmentedControl, type SegmentOption } from '../../components/ui/Segmen
 import { Skeleton } from '../../components/ui/Skeleton';
 import { describeError } from '../../lib/errors';
 import { slugify, uniqueId } from '../../lib/ids';
+import { lazyComponent, usePreload } from '../../lib/lazy';
 import { stackColors } from '../stacks/stacks';
-import { DetailsSheet } from './DetailsSheet';
 import {
   applyView,
   countStatuses,
@@ -24,10 +23,15 @@ import {
   type ServiceView,
   type StatusFilter,
 } from './model';
-import { ServiceGrid } from './ServiceCard';
+import { serviceCardMenu, ServiceGrid } from './ServiceCard';
 import { ServiceGroups } from './ServiceGroups';
 import { StackSuggestionBanner } from './StackSuggestionBanner';
 import { suggestStack } from './suggestion';
+import { Unfold } from './Unfold';
+import { useEnteringUnits } from './useEnteringUnits';
+
+// The sheet and its dialog code are not needed for the first paint.
+const detailsSheet = lazyComponent(() => import('./DetailsSheet').then((module) => module.DetailsSheet));
 
 const noFavorites: ReadonlySet<string> = new Set();
 
@@ -46,6 +50,8 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
   const favoriteList = config.data?.favorites;
   const favorites = useMemo(() => (favoriteList ? new Set(favoriteList) : noFavorites), [favoriteList]);
   const list = services.data;
+  const entering = useEnteringUnits(list);
+  usePreload(detailsSheet.preload, serviceCardMenu.preload);
   const viewList = useMemo(() => applyView(list ?? [], view, favorites), [list, view, favorites]);
   const counts = useMemo(() => countStatuses(viewList), [viewList]);
   const groups = useMemo(() => {
@@ -119,17 +125,11 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
         }
       />
       <div className="px-8 pb-8">
-        <AnimatePresence initial={false}>
-          {bannerDue && list && (
-            <StackSuggestionBanner
-              key="suggestion"
-              suggestion={suggestion}
-              services={list}
-              onCreate={createSuggested}
-              onDismiss={dismiss}
-            />
+        <Unfold show={bannerDue}>
+          {suggestion && list && (
+            <StackSuggestionBanner suggestion={suggestion} services={list} onCreate={createSuggested} onDismiss={dismiss} />
           )}
-        </AnimatePresence>
+        </Unfold>
         {services.isPending ? (
           <ServiceGrid>
             {Array.from({ length: 6 }, (_, i) => (
@@ -153,17 +153,22 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
           <ServiceGroups
             groups={groups}
             favorites={favorites}
+            entering={entering}
             onToggleFavorite={toggleFavorite}
             onOpenDetails={openDetails}
           />
         )}
       </div>
-      <DetailsSheet
-        unit={openUnit}
-        favorite={openUnit !== undefined && favorites.has(openUnit)}
-        onToggleFavorite={toggleFavorite}
-        onClose={closeDetails}
-      />
+      {openUnit !== undefined && (
+        <Suspense>
+          <detailsSheet.Component
+            unit={openUnit}
+            favorite={favorites.has(openUnit)}
+            onToggleFavorite={toggleFavorite}
+            onClose={closeDetails}
+          />
+        </Suspense>
+      )}
     </>
   );
 }

@@ -1,4 +1,3 @@
-import * as m from 'motion/react-m';
 import { Layers } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ServiceInfo } from '../../api/types';
@@ -22,12 +21,8 @@ export function StackSuggestionBanner({ suggestion, services, onCreate, onDismis
     .map((unit) => services.find((s) => s.name === unit))
     .filter((s): s is ServiceInfo => s !== undefined);
   return (
-    <m.section
+    <section
       aria-label={t('suggestion.title')}
-      initial={{ opacity: 0, y: -8, height: 0 }}
-      animate={{ opacity: 1, y: 0, height: 'auto' }}
-      exit={{ opacity: 0, height: 0, marginBottom: 0 }}
-      transition={{ duration: 0.22 }}
       className="mb-6 overflow-hidden rounded-2xl border border-accent/20 bg-gradient-to-r from-accent-soft to-surface"
     >
       <div className="flex flex-wrap items-center gap-4 p-4">
@@ -54,6 +49,6 @@ export function StackSuggestionBanner({ suggestion, services, onCreate, onDismis
           </Button>
         </div>
       </div>
-    </m.section>
+    </section>
   );
 }

@@ -1,7 +1,6 @@
 import type { ServiceInfo } from '../../api/types';
 import { makeService, sampleServices } from '../../mock/data';
 import { applyView, countStatuses, groupServices, matchesStatusFilter, searchServices } from './model';
-import { gridRows } from './ServiceGroups';
 
 describe('matchesStatusFilter', () => {
   it.each([
@@ -50,23 +49,5 @@ describe('views and groups', () => {
     ];
     expect(names(searchServices(list, 'redis'))).toEqual(['redis-server.service', 'a.service']);
     expect(names(searchServices(list, ''))).toEqual(['a.service', 'redis-server.service']);
-  });
-});
-
-describe('gridRows', () => {
-  it('puts a heading before each group and splits its cards into rows of the column count', () => {
-    const groups = groupServices(applyView(sampleServices(), 'all', new Set()), new Set());
-    const rows = gridRows(groups, 3);
-    const shape = rows.map((r) => (r.kind === 'heading' ? `#${r.group.key}` : `${r.group.key}@${r.from}`));
-    expect(shape).toEqual([
-      '#web', 'web@0',
-      '#database', 'database@0',
-      '#runtime', 'runtime@0',
-      '#containers', 'containers@0',
-      '#network', 'network@0',
-      '#system', 'system@0',
-    ]);
-    expect(gridRows(groups, 1).filter((r) => r.kind === 'cards')).toHaveLength(14);
-    expect(rows.filter((r) => r.kind === 'heading' && r.first)).toHaveLength(1);
   });
 });

@@ -1,15 +1,15 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '../../api';
-import { queryKeys } from '../../api/queryClient';
+import { refreshServices } from '../../api/hooks';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { coreErrorKind, describeError } from '../../lib/errors';
 import { actionToastKeys } from './model';
+import { useT } from '../../i18n/useT';
 
 export function useServiceAction(openDetails?: (unit: string) => void) {
   const client = useQueryClient();
-  const { t } = useTranslation();
+  const t = useT();
   return useMutation({
     mutationKey: ['service-action'],
     mutationFn: ({ service, action }: { service: ServiceInfo; action: ServiceAction }) =>
@@ -24,13 +24,13 @@ export function useServiceAction(openDetails?: (unit: string) => void) {
         action: offerLogs ? { label: t('services.viewLogs'), onClick: () => openDetails(service.name) } : undefined,
       });
     },
-    onSettled: () => client.invalidateQueries({ queryKey: queryKeys.services }),
+    onSettled: () => refreshServices(client),
   });
 }
 
 export function useServiceEnable() {
   const client = useQueryClient();
-  const { t } = useTranslation();
+  const t = useT();
   return useMutation({
     mutationKey: ['service-enable'],
     mutationFn: ({ service, enabled }: { service: ServiceInfo; enabled: boolean }) =>
@@ -41,7 +41,7 @@ export function useServiceEnable() {
     onError: (error, { service }) => {
       toast.error(service.displayName, { description: describeError(t, error) });
     },
-    onSettled: () => client.invalidateQueries({ queryKey: queryKeys.services }),
+    onSettled: () => refreshServices(client),
   });
 }
 

@@ -1,4 +1,3 @@
-import * as m from 'motion/react-m';
 import { Ellipsis, Pencil, Play, Rocket, Square, Trash2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ServiceInfo, Stack } from '../../api/types';
@@ -26,13 +25,9 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
   const percent = summary.total === 0 ? 0 : (summary.active / summary.total) * 100;
 
   return (
-    <m.article
-      layout="position"
-      initial={{ opacity: 0, y: 6 }}
-      animate={{ opacity: 1, y: 0 }}
-      transition={{ duration: 0.18 }}
+    <article
       data-stack={stack.id}
-      className="relative flex flex-col overflow-hidden rounded-2xl border border-border bg-surface shadow-card"
+      className="animate-card-in relative flex flex-col overflow-hidden rounded-2xl border border-border bg-surface shadow-card"
     >
       <div
         aria-hidden
@@ -117,6 +112,6 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
           </div>
         </div>
       </div>
-    </m.article>
+    </article>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useId, useMemo, useState } from 'react';
 import { ArrowDown, ArrowUp, Check, Plus, Search, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ServiceInfo, Stack } from '../../api/types';
@@ -43,6 +43,7 @@ export function StackEditorForm({ stack, services, onSave, onCanSaveChange }: St
   const [color, setColor] = useState(stack?.color ?? stackColors[0]);
   const [units, setUnits] = useState<string[]>(stack?.units ?? []);
   const [search, setSearch] = useState('');
+  const searchId = useId();
   const candidates = useMemo(() => editorCandidates(services, search), [services, search]);
   const byName = useMemo(() => new Map(services.map((s) => [s.name, s])), [services]);
   const chosen = new Set(units);
@@ -122,12 +123,14 @@ export function StackEditorForm({ stack, services, onSave, onCanSaveChange }: St
         )}
       </div>
       <div>
-        <p className="mb-2 text-sm font-medium">{t('editor.services')}</p>
+        <label htmlFor={searchId} className="mb-2 block text-sm font-medium">
+          {t('editor.services')}
+        </label>
         <Input
+          id={searchId}
           type="search"
           icon={<Search />}
           placeholder={t('editor.searchServices')}
-          aria-label={t('editor.searchServices')}
           value={search}
           onChange={(e) => setSearch(e.target.value)}
           onKeyDown={(e) => e.key === 'Enter' && e.preventDefault()}

@@ -5,6 +5,7 @@ import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
 import type { Stack } from '../../api/types';
 import { Button } from '../../components/ui/Button';
 import { EmptyState } from '../../components/ui/EmptyState';
+import { Glide } from '../../components/ui/Glide';
 import { PageHeader } from '../../components/ui/PageHeader';
 import { Skeleton } from '../../components/ui/Skeleton';
 import { DeleteStackDialog } from './DeleteStackDialog';
@@ -57,7 +58,11 @@ export function StacksPage() {
         ) : stacks.length === 0 ? (
           <EmptyState icon={<Layers />} title={t('stacks.empty')} hint={t('stacks.emptyHint')} action={newButton} />
         ) : (
-          <div className="grid grid-cols-[repeat(auto-fill,minmax(20rem,1fr))] gap-5">
+          <Glide
+            itemKey="stack"
+            order={stacks.map((s) => s.id).join(',')}
+            className="grid grid-cols-[repeat(auto-fill,minmax(20rem,1fr))] gap-5"
+          >
             {stacks.map((stack) => (
               <StackCard
                 key={stack.id}
@@ -68,7 +73,7 @@ export function StacksPage() {
                 onToggleStartOnLaunch={setStartOnLaunch}
               />
             ))}
-          </div>
+          </Glide>
         )}
       </div>
       <StackEditorDialog

@@ -2,7 +2,7 @@ import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '../../api';
-import { queryKeys } from '../../api/queryClient';
+import { refreshServices } from '../../api/hooks';
 import type { Stack, StackAction } from '../../api/types';
 import { describeError } from '../../lib/errors';
 import { unitDisplayName } from './stacks';
@@ -27,6 +27,6 @@ export function useRunStack() {
     onError: (error, { stack }) => {
       toast.error(stack.name, { description: describeError(t, error) });
     },
-    onSettled: () => client.invalidateQueries({ queryKey: queryKeys.services }),
+    onSettled: () => refreshServices(client),
   });
 }

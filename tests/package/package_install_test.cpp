@@ -1,0 +1,281 @@
+// The .deb installed with dpkg into the copy-on-write root of a real systemd booted in its own
+// namespaces (never on the machine), with polkitd running there and no polkit agent anywhere:
+// what the package's group and polkit rule grant, as two unprivileged users created there see
+// it through the program's own client code (package_client, run inside the namespaces).
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/real_systemd.hpp"
+
+namespace halvern {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMember = "halvern-member";      // in the group "service-halvern"
+constexpr const char* kOutsider = "halvern-outsider";  // in no group of ours
+constexpr const char* kProbe = "halvern-package-probe.service";
+constexpr const char* kProbeUnit =
+    "[Unit]\nDescription=Halvern package probe\n"
+    "[Service]\nExecStart=/bin/sleep 600\n"
+    "[Install]\nWantedBy=multi-user.target\n";
+constexpr const char* kSuccess = "null\n";
+constexpr const char* kUnauthorized =
+    R"({"kind":"unauthorized","message":"Autorización denegada o cancelada"})"
+    "\n";
+// Inside the namespaces: their /tmp is their own, so the files are copied there.
+constexpr const char* kInsideDir = "/tmp/halvern-package";
+
+std::string find_deb() {
+  const char* dir = std::getenv("HALVERN_PACKAGES");
+  std::error_code error;
+  if (dir != nullptr) {
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+      if (entry.path().extension() == ".deb") return entry.path().string();
+    }
+  }
+  return {};
+}
+
+std::string missing_polkit_reason() {
+  for (const char* program : {"/usr/lib/polkit-1/polkitd", "/usr/bin/pkexec"}) {
+    if (access(program, X_OK) != 0) {
+      return std::string(program) + " is missing (scripts/install-deps.sh test installs polkitd and pkexec)";
+    }
+  }
+  return {};
+}
+
+std::string describe(const Result<RealSystemd::Output>& ran) {
+  if (!ran) return ran.error().text;
+  return "status " + std::to_string(ran->exit_status) + "\nout: " + ran->out + "\nerr: " + ran->err;
+}
+
+class PackageInstallTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (auto reason = RealSystemd::unavailable_reason()) {
+      skip_reason_ = new std::string(*reason);
+      return;
+    }
+    if (const std::string reason = missing_polkit_reason(); !reason.empty()) {
+      skip_reason_ = new std::string(reason);
+      return;
+    }
+    if (const std::string failure = boot_and_install(); !failure.empty()) setup_failure_ = new std::string(failure);
+  }
+
+  static void TearDownTestSuite() {
+    delete systemd_;
+    systemd_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (skip_reason_ != nullptr) GTEST_SKIP() << *skip_reason_;
+    if (setup_failure_ != nullptr) FAIL() << *setup_failure_;
+  }
+
+  // Every step that has to work before the first case; the first failure, or "".
+  static std::string boot_and_install() {
+    const std::string deb = find_deb();
+    if (deb.empty()) return "no .deb in HALVERN_PACKAGES (the fixture package_build makes it)";
+    auto booted = RealSystemd::start();
+    if (!booted) return booted.error().text;
+    systemd_ = booted->release();
+
+    const fs::path inside = "/proc/" + std::to_string(systemd_->pid()) + "/root" + kInsideDir;
+    std::error_code error;
+    fs::create_directories(inside, error);
+    fs::copy_file(deb, inside / "service-halvern.deb", error);
+    if (!error) fs::copy_file(HALVERN_PACKAGE_CLIENT, inside / "package_client", error);
+    if (error || chmod(inside.c_str(), 0755) != 0) return "could not copy into the namespaces: " + error.message();
+
+    const std::vector<std::vector<std::string>> steps = {
+        {"dpkg", "--install", std::string(kInsideDir) + "/service-halvern.deb"},
+        {"useradd", "--no-create-home", "--groups", "service-halvern", kMember},
+        {"useradd", "--no-create-home", kOutsider},
+        {"systemctl", "start", "polkit.service"},
+    };
+    for (const auto& step : steps) {
+      auto ran = systemd_->run(step);
+      if (!ran || ran->exit_status != 0) return step.front() + " failed: " + describe(ran);
+    }
+    if (const Status written = systemd_->write_persistent_unit(kProbe, kProbeUnit); !written) return written.error().text;
+    if (const Status reloaded = systemd_->reload(); !reloaded) return reloaded.error().text;
+    return {};
+  }
+
+  // Runs argv inside the namespaces as `user`, with that user's groups from the overlay's
+  // group database, a plain environment and standard input from /dev/null (so pkexec finds no
+  // terminal for a text prompt either).
+  static RealSystemd::Output as_user(const std::string& user, std::vector<std::string> argv) {
+    std::vector<std::string> full{"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups",
+                                  "env",     "-i",           "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    full.insert(full.end(), argv.begin(), argv.end());
+    auto ran = systemd_->run(full);
+    EXPECT_TRUE(ran.ok()) << describe(ran);
+    return ran ? *ran : RealSystemd::Output{};
+  }
+
+  // What the program's client code answers `user` for `request` (start, stop, restart, enable,
+  // disable with a unit; kill with a process id).
+  static std::string ask(const std::string& user, const std::string& request, const std::string& target) {
+    const auto output = as_user(user, {std::string(kInsideDir) + "/package_client", request, target});
+    EXPECT_EQ(output.exit_status, 0) << output.err;
+    return output.out;
+  }
+
+  static void as_root(const std::vector<std::string>& systemctl_args) {
+    auto ran = systemd_->systemctl(systemctl_args);
+    ASSERT_TRUE(ran.ok() && ran->exit_status == 0) << describe(ran);
+  }
+
+  static std::string active_state() { return systemd_->unit_property(kProbe, "ActiveState"); }
+  static std::string file_state() { return systemd_->unit_property(kProbe, "UnitFileState"); }
+
+  static bool exists_inside(const std::string& path) {
+    auto ran = systemd_->run({"test", "-e", path});
+    return ran && ran->exit_status == 0;
+  }
+
+  static RealSystemd* systemd_;
+  static std::string* skip_reason_;
+  static std::string* setup_failure_;
+};
+
+RealSystemd* PackageInstallTest::systemd_ = nullptr;
+std::string* PackageInstallTest::skip_reason_ = nullptr;
+std::string* PackageInstallTest::setup_failure_ = nullptr;
+
+TEST_F(PackageInstallTest, InstallingCreatesTheSystemGroupAndPolkitLoadsTheRule) {
+  auto group = systemd_->run({"getent", "group", "service-halvern"});
+  ASSERT_TRUE(group.ok() && group->exit_status == 0) << describe(group);
+  // name:x:gid:members; a system group's id lies below the first user id (1000 on Debian).
+  const std::string line = group->out;
+  const auto gid_start = line.find(':', line.find(':') + 1) + 1;
+  EXPECT_LT(std::stoul(line.substr(gid_start)), 1000U) << line;
+  EXPECT_NE(line.find(kMember), std::string::npos) << line;
+
+  auto log = systemd_->journalctl({"-u", "polkit.service", "-o", "cat", "--no-pager"});
+  ASSERT_TRUE(log.ok());
+  EXPECT_NE(log->out.find("Finished loading, compiling and executing"), std::string::npos) << log->out;
+  EXPECT_EQ(log->out.find("50-service-halvern.rules"), std::string::npos) << "polkitd complained:\n" << log->out;
+}
+
+TEST_F(PackageInstallTest, AGroupMemberManagesUnitsWithoutAPrompt) {
+  // No polkit agent runs: an action that needed a password would be refused.
+  EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
+  EXPECT_EQ(active_state(), "active");
+  EXPECT_EQ(ask(kMember, "restart", kProbe), kSuccess);
+  EXPECT_EQ(active_state(), "active");
+  EXPECT_EQ(ask(kMember, "stop", kProbe), kSuccess);
+  EXPECT_EQ(active_state(), "inactive");
+
+  EXPECT_EQ(ask(kMember, "enable", kProbe), kSuccess);
+  EXPECT_EQ(file_state(), "enabled");
+  EXPECT_EQ(ask(kMember, "disable", kProbe), kSuccess);
+  EXPECT_EQ(file_state(), "disabled");
+}
+
+TEST_F(PackageInstallTest, AUserOutsideTheGroupIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* request;
+    std::vector<std::string> before;  // systemctl arguments run as root first
+    std::string (*state)();
+    const char* unchanged;
+  };
+  const Case cases[] = {
+      {"start", {"stop", kProbe}, active_state, "inactive"},
+      {"stop", {"start", kProbe}, active_state, "active"},
+      {"restart", {"stop", kProbe}, active_state, "inactive"},
+      {"enable", {"disable", kProbe}, file_state, "disabled"},
+      {"disable", {"enable", kProbe}, file_state, "enabled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    as_root(c.before);
+    EXPECT_EQ(ask(kOutsider, c.request, kProbe), kUnauthorized);
+    EXPECT_EQ(c.state(), c.unchanged);
+  }
+  as_root({"stop", kProbe});
+  as_root({"disable", kProbe});
+}
+
+TEST_F(PackageInstallTest, TheRuleGrantsTheGroupTheTwoUnitActionsAndNothingElse) {
+  // polkit's own answer for a process of each user, without interaction (pkcheck exits 0 only
+  // when authorised outright).
+  struct Case {
+    const char* action;
+    bool member_authorised;
+  };
+  const Case cases[] = {
+      {"org.freedesktop.systemd1.manage-units", true},
+      {"org.freedesktop.systemd1.manage-unit-files", true},
+      // systemd's own policy declares it implied by manage-unit-files.
+      {"org.freedesktop.systemd1.reload-daemon", true},
+      {"org.freedesktop.systemd1.set-environment", false},
+      {"org.freedesktop.systemd1.bypass-dump-ratelimit", false},
+      {"org.freedesktop.policykit.exec", false},
+      {"org.freedesktop.login1.reboot", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* user : {kMember, kOutsider}) {
+      SCOPED_TRACE(std::string(c.action) + " for " + user);
+      const auto checked =
+          as_user(user, {"sh", "-c", std::string("exec pkcheck --action-id ") + c.action + " --process $$"});
+      const bool expected = c.member_authorised && std::string(user) == kMember;
+      EXPECT_EQ(checked.exit_status == 0, expected) << checked.err;
+    }
+  }
+}
+
+TEST_F(PackageInstallTest, EndingARootProcessGoesThroughPkexecWhichPolkitRefuses) {
+  as_root({"start", kProbe});
+  const std::string pid = systemd_->unit_property(kProbe, "MainPID");
+  ASSERT_NE(pid, "0");
+  // The kernel refuses both users; pkexec then asks polkit, which has no agent to ask the user
+  // and whose rule gives the group no pkexec either.
+  for (const char* user : {kOutsider, kMember}) {
+    SCOPED_TRACE(user);
+    const auto output = as_user(user, {std::string(kInsideDir) + "/package_client", "kill", pid});
+    EXPECT_EQ(output.out, kUnauthorized);
+    // pkexec's own complaint: it looked for an agent, for a terminal, and found neither.
+    EXPECT_NE(output.err.find("authentication agent"), std::string::npos) << "pkexec did not run:\n" << output.err;
+    EXPECT_EQ(systemd_->unit_property(kProbe, "MainPID"), pid);
+  }
+  as_root({"stop", kProbe});
+}
+
+// Last: removing the package takes its files and the rule, and leaves the group.
+TEST_F(PackageInstallTest, RemovingThePackageLeavesTheGroupAndEndsTheGrant) {
+  auto purged = systemd_->run({"dpkg", "--purge", "service-halvern"});
+  ASSERT_TRUE(purged.ok() && purged->exit_status == 0) << describe(purged);
+  EXPECT_FALSE(exists_inside("/usr/bin/service-halvern"));
+  EXPECT_FALSE(exists_inside("/usr/share/polkit-1/rules.d/50-service-halvern.rules"));
+  auto group = systemd_->run({"getent", "group", "service-halvern"});
+  EXPECT_TRUE(group.ok() && group->exit_status == 0) << describe(group);
+
+  // polkitd follows its rule directories: without the rule the member is asked for a password,
+  // which no agent can give.
+  bool refused = false;
+  for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
+    refused = ask(kMember, "start", kProbe) == kUnauthorized;
+    if (!refused) {
+      as_root({"stop", kProbe});
+      g_usleep(100'000);
+    }
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(active_state(), "inactive");
+}
+
+}  // namespace
+}  // namespace halvern

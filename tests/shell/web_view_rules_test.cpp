@@ -1,0 +1,118 @@
+// The web view's two rules that need no display: the rendering mode chosen from the machine, and
+// when a page whose web process keeps ending stops being reloaded.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "src/shell/rendering_mode.hpp"
+#include "src/shell/web_process_restarts.hpp"
+#include "tests/shell/files.hpp"
+
+namespace halvern {
+namespace {
+
+namespace fs = std::filesystem;
+
+RenderNode node(const char* driver, bool usable = true) { return {"renderD128", driver, usable}; }
+
+TEST(RenderingMode, ChosenFromTheEnvironmentAndTheRenderNodes) {
+  using enum RenderingMode;
+  const std::vector<RenderNode> gpu{node("i915")};
+  struct Case {
+    const char* what;
+    RenderingFacts facts;
+    RenderingMode mode;
+  };
+  const Case cases[] = {
+      {"a GPU", {{}, {}, {}, {}, gpu}, WebKitDefault},
+      {"amdgpu second", {{}, {}, {}, {}, {{"renderD128", "vgem", true}, {"renderD129", "amdgpu", true}}}, WebKitDefault},
+      {"no render node", {{}, {}, {}, {}, {}}, Software},
+      {"a node this user cannot open", {{}, {}, {}, {}, {node("i915", false)}}, Software},
+      {"a node without a known driver", {{}, {}, {}, {}, {node("")}}, Software},
+      {"vgem renders nothing", {{}, {}, {}, {}, {node("vgem")}}, Software},
+      {"vkms renders nothing", {{}, {}, {}, {}, {node("vkms")}}, Software},
+      {"LIBGL_ALWAYS_SOFTWARE=1", {{}, {}, "1", {}, gpu}, Software},
+      {"LIBGL_ALWAYS_SOFTWARE=true", {{}, {}, "true", {}, gpu}, Software},
+      {"LIBGL_ALWAYS_SOFTWARE=0", {{}, {}, "0", {}, gpu}, WebKitDefault},
+      {"LIBGL_ALWAYS_SOFTWARE empty", {{}, {}, "", {}, gpu}, WebKitDefault},
+      {"GALLIUM_DRIVER=llvmpipe", {{}, {}, {}, "llvmpipe", gpu}, Software},
+      {"GALLIUM_DRIVER=softpipe", {{}, {}, {}, "softpipe", gpu}, Software},
+      {"GALLIUM_DRIVER=iris", {{}, {}, {}, "iris", gpu}, WebKitDefault},
+      // WebKit's own variables win over everything else: it applies them itself.
+      {"forced compositing without a GPU", {{}, "1", {}, {}, {}}, WebKitDefault},
+      {"forced compositing with software GL", {{}, "1", "1", "llvmpipe", {}}, WebKitDefault},
+      {"compositing disabled by WebKit's variable", {"1", {}, {}, {}, {}}, WebKitDefault},
+      {"WEBKIT_FORCE_COMPOSITING_MODE=0 is not set", {{}, "0", {}, {}, {}}, Software},
+      {"WEBKIT_DISABLE_COMPOSITING_MODE=0 is not set", {"0", {}, {}, {}, gpu}, WebKitDefault},
+  };
+  for (const auto& c : cases) {
+    const RenderingChoice choice = choose_rendering_mode(c.facts);
+    EXPECT_EQ(choice.mode, c.mode) << c.what;
+    EXPECT_FALSE(choice.reason.empty()) << c.what;
+  }
+}
+
+TEST(RenderingMode, RenderNodesAndTheirDriversAreRead) {
+  testing::TempDir root;
+  const fs::path dri = root.path() / "dev/dri";
+  const fs::path drm = root.path() / "sys/class/drm";
+  fs::create_directories(dri);
+  fs::create_directories(root.path() / "sys/bus/pci/drivers/amdgpu");
+  for (const char* name : {"card0", "renderD129", "renderD128", "by-path"}) std::ofstream(dri / name) << "";
+  chmod((dri / "renderD129").c_str(), 0);
+  fs::create_directories(drm / "renderD128/device");
+  fs::create_symlink("../../../bus/pci/drivers/amdgpu", drm / "renderD128/device/driver");
+  fs::create_directories(drm / "renderD129/device");  // no driver link
+
+  unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+  const RenderingFacts facts = read_rendering_facts(dri, drm);
+  EXPECT_EQ(facts.gallium_driver, std::optional<std::string>("llvmpipe"));
+  EXPECT_EQ(facts.libgl_always_software, std::nullopt);
+  ASSERT_EQ(facts.render_nodes.size(), 2u);
+  EXPECT_EQ(facts.render_nodes[0].name, "renderD128");
+  EXPECT_EQ(facts.render_nodes[0].driver, "amdgpu");
+  EXPECT_TRUE(facts.render_nodes[0].usable);
+  EXPECT_EQ(facts.render_nodes[1].name, "renderD129");
+  EXPECT_EQ(facts.render_nodes[1].driver, "");
+  // Root opens anything: only a user sees the node as closed to it.
+  if (geteuid() != 0) {
+    EXPECT_FALSE(facts.render_nodes[1].usable);
+  }
+  unsetenv("GALLIUM_DRIVER");
+
+  EXPECT_TRUE(read_rendering_facts(root.path() / "none", drm).render_nodes.empty());
+}
+
+TEST(WebProcessEnds, ReloadedUntilTheThirdEndWithinAMinute) {
+  constexpr std::int64_t s = 1'000'000;
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> ends;  // seconds, in order
+    std::vector<bool> reload;        // the answer for each
+  };
+  const Case cases[] = {
+      {"one end", {100}, {true}},
+      {"two ends close together", {100, 101}, {true, true}},
+      {"the third within a minute", {100, 101, 102}, {true, true, false}},
+      {"the third a minute after the first", {100, 130, 160}, {true, true, true}},
+      {"the third just within the minute", {100, 130, 159}, {true, true, false}},
+      {"ends spread out never give up", {0, 40, 80, 120, 160, 200}, {true, true, true, true, true, true}},
+      {"still failing after giving up", {100, 101, 102, 103}, {true, true, false, false}},
+      {"reloaded again once the ends are old", {100, 101, 102, 170}, {true, true, false, true}},
+  };
+  for (const auto& c : cases) {
+    WebProcessEnds ends;
+    std::vector<bool> answers;
+    for (const std::int64_t at : c.ends) answers.push_back(reload_after_web_process_end(ends, at * s));
+    EXPECT_EQ(answers, c.reload) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace halvern

@@ -1,0 +1,70 @@
+import type { ReactElement } from 'react';
+import { Check, Info, Play, Power, RotateCw, Square, Star, StarOff } from 'lucide-react';
+import type { ServiceAction, ServiceInfo } from '../../api/types';
+import { Menu, MenuContent, MenuItem, MenuSeparator } from '../../components/ui/Menu';
+import { useT } from '../../i18n/useT';
+import { useServiceEnable } from './useServiceMutations';
+
+export interface ServiceCardMenuProps {
+  trigger: ReactElement;
+  service: ServiceInfo;
+  favorite: boolean;
+  running: boolean;
+  /** Start, stop and restart are unavailable. */
+  actionsDisabled: boolean;
+  onRun: (action: ServiceAction) => void;
+  onToggleFavorite: (unit: string) => void;
+  onOpenDetails: (unit: string) => void;
+}
+
+/**
+ * The card's menu, open from the moment it mounts: the card mounts it on the
+ * first press of its trigger and keeps it. The boot change lives here, the
+ * only place that starts it or shows that it runs.
+ */
+export function ServiceCardMenu({
+  trigger,
+  service,
+  favorite,
+  running,
+  actionsDisabled,
+  onRun,
+  onToggleFavorite,
+  onOpenDetails,
+}: ServiceCardMenuProps) {
+  const t = useT();
+  const enable = useServiceEnable();
+  return (
+    <Menu trigger={trigger} defaultOpen>
+      <MenuContent>
+        {running ? (
+          <MenuItem icon={<Square />} disabled={actionsDisabled} onSelect={() => onRun('stop')}>
+            {t('services.stop')}
+          </MenuItem>
+        ) : (
+          <MenuItem icon={<Play />} disabled={actionsDisabled} onSelect={() => onRun('start')}>
+            {t('services.start')}
+          </MenuItem>
+        )}
+        <MenuItem icon={<RotateCw />} disabled={actionsDisabled} onSelect={() => onRun('restart')}>
+          {t('services.restart')}
+        </MenuItem>
+        <MenuItem
+          icon={<Power className={service.enabled ? 'text-success' : undefined} />}
+          disabled={!service.canEnable || enable.isPending}
+          trailing={service.enabled ? <Check className="text-accent" /> : undefined}
+          onSelect={() => enable.mutate({ service, enabled: !service.enabled })}
+        >
+          {t('services.enableBoot')}
+        </MenuItem>
+        <MenuSeparator />
+        <MenuItem icon={favorite ? <StarOff /> : <Star />} onSelect={() => onToggleFavorite(service.name)}>
+          {t(favorite ? 'services.unfavorite' : 'services.favorite')}
+        </MenuItem>
+        <MenuItem icon={<Info />} onSelect={() => onOpenDetails(service.name)}>
+          {t('services.details')}
+        </MenuItem>
+      </MenuContent>
+    </Menu>
+  );
+}
