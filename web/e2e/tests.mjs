@@ -387,6 +387,58 @@ export const tests = [
     },
   },
   {
+    name: 'the stat bars fill to their figure and glide to a new one without a relayout',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
+      const [cpuBar, memoryBar] = await page.getByTestId('stat-bar').all();
+      // The fill keeps the track's width; what shows is its left part, scaled to the figure.
+      const shape = (bar) =>
+        bar.evaluate((fill) => ({
+          shown: fill.getBoundingClientRect().width / fill.parentElement.getBoundingClientRect().width,
+          layoutWidth: fill.offsetWidth,
+          trackWidth: fill.parentElement.offsetWidth,
+          origin: getComputedStyle(fill).transformOrigin,
+        }));
+      // The sample machine uses 6.4 GB of 15.5 GB.
+      const memory = await shape(memoryBar);
+      assert.equal(memory.layoutWidth, memory.trackWidth);
+      assert.match(memory.origin, /^0px /);
+      assert.ok(Math.abs(memory.shown - 6.4 / 15.5) < 0.005, `memory bar at ${memory.shown}`);
+
+      // The preview's CPU figure changes on every poll. Follow the bar, frame by frame, from one
+      // new figure until it has settled: it passes through the widths in between.
+      const glide = await cpuBar.evaluate(
+        (fill) =>
+          new Promise((done) => {
+            const figure = fill.closest('.rounded-2xl').querySelector('p.tabular-nums');
+            const track = fill.parentElement.getBoundingClientRect().width;
+            const width = () => fill.getBoundingClientRect().width;
+            const from = width();
+            new MutationObserver((_, observer) => {
+              observer.disconnect();
+              const seen = [];
+              const started = performance.now();
+              const sample = () => {
+                seen.push(width());
+                if (performance.now() - started < 1200) requestAnimationFrame(sample);
+                else done({ from, seen, track, text: figure.textContent, layoutWidth: fill.offsetWidth });
+              };
+              sample();
+            }).observe(figure, { characterData: true, childList: true, subtree: true });
+          }),
+      );
+      const to = glide.seen.at(-1);
+      assert.equal(glide.layoutWidth, Math.round(glide.track));
+      assert.ok(Math.abs(to / glide.track - Number(glide.text.replace('%', '')) / 100) < 0.006, `CPU bar at ${to} of ${glide.track} for ${glide.text}`);
+      if (Math.abs(to - glide.from) >= 3) {
+        assert.equal(glide.seen[0], glide.from, 'the bar jumped with the figure');
+        const between = glide.seen.filter((w) => Math.min(glide.from, to) < w && w < Math.max(glide.from, to));
+        assert.ok(between.length > 0, `no width between ${glide.from} and ${to}: ${glide.seen.join(' ')}`);
+      }
+    },
+  },
+  {
     name: 'the language switches to English and back',
     async run({ page }) {
       await page.keyboard.press('Control+4');

@@ -1,4 +1,5 @@
-import { useMutation, useQueryClient } from '@tanstack/react-query';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '../../api';
@@ -8,6 +9,36 @@ import { Button } from '../../components/ui/Button';
 import { Dialog } from '../../components/ui/Dialog';
 import { describeError } from '../../lib/errors';
 
+/**
+ * Kill calls in flight, by pid. A call outlives its dialog (cancel stays available while an
+ * authorisation prompt is open), so a dialog opened for another process must not show it.
+ */
+function useKillCalls(onKilled: (target: ProcessInfo) => void) {
+  const { t } = useTranslation();
+  const client = useQueryClient();
+  const [running, setRunning] = useState<ReadonlySet<number>>(() => new Set());
+  const finish = (pid: number) =>
+    setRunning((current) => {
+      const next = new Set(current);
+      next.delete(pid);
+      return next;
+    });
+  const start = async (target: ProcessInfo, force: boolean) => {
+    setRunning((current) => new Set(current).add(target.pid));
+    try {
+      await api.killProcess(target.pid, force);
+      toast.success(t('processes.terminated', { name: target.name }));
+      onKilled(target);
+      void client.refetchQueries({ queryKey: queryKeys.processes });
+    } catch (error) {
+      toast.error(describeError(t, error));
+    } finally {
+      finish(target.pid);
+    }
+  };
+  return { isRunning: (pid: number) => running.has(pid), start };
+}
+
 interface KillProcessDialogProps {
   process: ProcessInfo | undefined;
   onClose: () => void;
@@ -15,19 +46,16 @@ interface KillProcessDialogProps {
 
 export function KillProcessDialog({ process, onClose }: KillProcessDialogProps) {
   const { t } = useTranslation();
-  const client = useQueryClient();
-  const kill = useMutation({
-    mutationFn: ({ target, force }: { target: ProcessInfo; force: boolean }) => api.killProcess(target.pid, force),
-    onSuccess: (_r, { target }) => {
-      toast.success(t('processes.terminated', { name: target.name }));
-      onClose();
-      void client.refetchQueries({ queryKey: queryKeys.processes });
-    },
-    onError: (error) => {
-      toast.error(describeError(t, error));
-    },
+  // The process shown when a call settles, which may no longer be the one the call was for.
+  const shown = useRef(process);
+  useLayoutEffect(() => {
+    shown.current = process;
   });
-  const end = (force: boolean) => process && kill.mutate({ target: process, force });
+  const calls = useKillCalls((target) => {
+    if (shown.current?.pid === target.pid) onClose();
+  });
+  const pending = process !== undefined && calls.isRunning(process.pid);
+  const end = (force: boolean) => process && void calls.start(process, force);
   return (
     <Dialog
       open={process !== undefined}
@@ -39,15 +67,10 @@ export function KillProcessDialog({ process, onClose }: KillProcessDialogProps) 
           <Button variant="ghost" onClick={onClose}>
             {t('common.cancel')}
           </Button>
-          <Button
-            variant="outline"
-            className="text-danger"
-            disabled={kill.isPending}
-            onClick={() => end(true)}
-          >
+          <Button variant="outline" className="text-danger" disabled={pending} onClick={() => end(true)}>
             {t('processes.forceKill')}
           </Button>
-          <Button variant="danger" loading={kill.isPending} onClick={() => end(false)}>
+          <Button variant="danger" loading={pending} onClick={() => end(false)}>
             {t('processes.terminate')}
           </Button>
         </>

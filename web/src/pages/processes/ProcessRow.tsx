@@ -9,6 +9,7 @@ import { Tooltip } from '../../components/ui/Tooltip';
 import { cn } from '../../lib/cn';
 import { formatBytes, formatPercent } from '../../lib/format';
 import { processColumns } from './columns';
+import { barScale } from './bars';
 import { cpuBarTone } from './rows';
 
 const barColour = { danger: 'bg-danger', warning: 'bg-warning', accent: 'bg-accent' } as const;
@@ -51,7 +52,9 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
       data-pid={process.pid}
       style={style}
       onPointerEnter={tip ? undefined : () => setTip('hover')}
-      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:strict] hover:bg-surface-2/70')}
+      // No size containment: rows changing together must share the scroller as their layout root.
+      // Separate roots for several rows make WebKit lay out and repaint the whole page.
+      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:layout_paint] hover:bg-surface-2/70')}
     >
       <div role="cell" className="flex min-w-0 items-center gap-3">
         {iconKey ? (
@@ -78,7 +81,11 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
       </div>
       <div role="cell" className="flex items-center justify-end gap-2">
         <div className="hidden h-1 w-10 overflow-hidden rounded-full bg-surface-2 min-[64rem]:block">
-          <div data-tone={tone} className={cn('h-full rounded-full', barColour[tone])} style={{ width: `${Math.min(cpu, 100)}%` }} />
+          <div
+            data-tone={tone}
+            className={cn('h-full origin-left rounded-full', barColour[tone])}
+            style={{ transform: barScale(cpu) }}
+          />
         </div>
         <span className="w-12 text-right text-[13px] tabular-nums">{formatPercent(cpu)}</span>
       </div>

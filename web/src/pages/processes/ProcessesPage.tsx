@@ -66,7 +66,8 @@ export function ProcessesPage() {
 
   const cpu = data ? (data.cpuUsage ?? 0) : undefined;
   return (
-    <div className="flex h-full flex-col">
+    // Its own layout and paint box: a figure or row that changes never relays out the frame around it.
+    <div className="flex h-full flex-col [contain:strict]">
       <PageHeader
         title={t('processes.title')}
         subtitle={data ? t('processes.summary', { count: data.processes.length }) : ' '}
@@ -92,7 +93,10 @@ export function ProcessesPage() {
           </div>
         }
       />
-      <div role="table" className="mx-8 mb-6 flex min-h-64 flex-1 flex-col overflow-hidden rounded-2xl border border-border bg-surface shadow-card">
+      {/* No clipping to the rounded corners: clipping the scrolled rows to a rounded shape makes the
+          compositor redraw far more on every update. The bottom padding keeps the rows clear of
+          the corners instead. */}
+      <div role="table" className="mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4 shadow-card">
         <div role="row" className={cn(processColumns, 'h-10 shrink-0 border-b border-border text-xs font-medium text-muted')}>
           <SortHeader label={t('processes.name')} sortKey="name" sort={sort} onSort={onSort} />
           <SortHeader label={t('processes.pid')} sortKey="pid" sort={sort} onSort={onSort} align="right" />
@@ -130,8 +134,18 @@ function ProcessList({ rows, onKill }: { rows: ProcessInfo[]; onKill: (p: Proces
     useFlushSync: false,
   });
   return (
-    <div ref={scroller} data-testid="process-scroller" className="min-h-0 flex-1 overflow-y-auto" role="rowgroup">
-      <div className="relative [contain:layout_paint]" style={{ height: virtualizer.getTotalSize() }}>
+    // The rows' shared layout root: what changes in them stays inside the scroller.
+    <div
+      ref={scroller}
+      data-testid="process-scroller"
+      className="relative min-h-0 flex-1 overflow-y-auto [contain:strict]"
+      role="rowgroup"
+    >
+      {/* The scroll extent comes from a blank column rather than from the rows' box, so a new process
+          count relays out and repaints no row. */}
+      <div aria-hidden className="w-px" style={{ height: virtualizer.getTotalSize() }} />
+      {/* Rows hang from a box of no height: adding or removing one repaints that row only. */}
+      <div className="absolute inset-x-0 top-0 h-0 [contain:layout_style]">
         {virtualizer.getVirtualItems().map((item) => {
           const process = rows[item.index];
           return (

@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import { Skeleton } from '../../components/ui/Skeleton';
+import { useBarGlide } from './bars';
 
 interface StatCardProps {
   icon: ReactNode;
@@ -19,15 +20,22 @@ export function StatCard({ icon, label, value, percent }: StatCardProps) {
         {value === undefined ? (
           <Skeleton className="mt-1 h-5 w-24" />
         ) : (
-          <p className="truncate font-semibold tabular-nums">{value}</p>
+          // A fixed line height, so a new figure never moves what is below it. Not a layout root of its
+          // own: a figure and the rows changing in the same poll must share the page as their root.
+          <p className="h-6 truncate font-semibold tabular-nums">{value}</p>
         )}
-        {percent !== undefined && (
-          <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
-            {/* No width transition: the figure moves on every poll and each animated frame is a relayout. */}
-            <div className="h-full rounded-full bg-accent" style={{ width: `${Math.min(percent, 100)}%` }} />
-          </div>
-        )}
+        {percent !== undefined && <StatBar percent={percent} />}
       </div>
+    </div>
+  );
+}
+
+function StatBar({ percent }: { percent: number }) {
+  // The fill keeps the track's width and is scaled from its left edge: moving it needs no relayout.
+  const fill = useBarGlide<HTMLDivElement>(percent);
+  return (
+    <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
+      <div ref={fill} data-testid="stat-bar" className="h-full origin-left rounded-full bg-accent" />
     </div>
   );
 }
