@@ -20,6 +20,11 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
   },
+  // One character above U+00FF makes WebKit keep the whole script as 16-bit text: escaped,
+  // the bundle stays ASCII, half the size in the web process's memory and quicker to parse.
+  esbuild: {
+    charset: 'ascii',
+  },
   test: {
     environment: 'node',
     globals: true,
