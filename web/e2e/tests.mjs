@@ -225,6 +225,16 @@ export const tests = [
     },
   },
   {
+    name: 'the HTML paints the window\'s frame before the script runs, and the first render replaces it',
+    async run({ page }) {
+      const html = await (await page.request.get(page.url())).text();
+      assert.match(html, /<aside[^>]*>[\s\S]*Service Halvern[\s\S]*<\/aside>/);
+      await heading(page, 'Servicios');
+      assert.equal(await page.locator('#root aside').count(), 1);
+      assert.equal(await page.getByText('Service Halvern', { exact: true }).count(), 1);
+    },
+  },
+  {
     name: 'every page is reached by click and by Ctrl+1..4',
     async run({ page }) {
       await heading(page, 'Servicios');
