@@ -13,6 +13,7 @@ import { Skeleton } from '../../components/ui/Skeleton';
 import { Switch } from '../../components/ui/Switch';
 import { cn } from '../../lib/cn';
 import { formatBytes, formatDuration, formatPercent } from '../../lib/format';
+import { CardShadow } from './CardShadow';
 import { processColumns } from './columns';
 import { KillProcessDialog } from './KillProcessDialog';
 import { ProcessRow } from './ProcessRow';
@@ -96,7 +97,8 @@ export function ProcessesPage() {
       {/* No clipping to the rounded corners: clipping the scrolled rows to a rounded shape makes the
           compositor redraw far more on every update. The bottom padding keeps the rows clear of
           the corners instead. */}
-      <div role="table" className="mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4 shadow-card">
+      <div role="table" className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
+        <CardShadow />
         <div role="row" className={cn(processColumns, 'h-10 shrink-0 border-b border-border text-xs font-medium text-muted')}>
           <SortHeader label={t('processes.name')} sortKey="name" sort={sort} onSort={onSort} />
           <SortHeader label={t('processes.pid')} sortKey="pid" sort={sort} onSort={onSort} align="right" />

@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
 import { Skeleton } from '../../components/ui/Skeleton';
 import { useBarGlide } from './bars';
+import { CardShadow } from './CardShadow';
 
 interface StatCardProps {
   icon: ReactNode;
@@ -11,7 +12,8 @@ interface StatCardProps {
 
 export function StatCard({ icon, label, value, percent }: StatCardProps) {
   return (
-    <div className="flex items-center gap-3 rounded-2xl border border-border bg-surface p-4 shadow-card">
+    <div className="relative flex items-center gap-3 rounded-2xl border border-border bg-surface p-4">
+      <CardShadow />
       <span className="flex size-10 shrink-0 items-center justify-center rounded-xl bg-accent-soft text-accent [&_svg]:size-5">
         {icon}
       </span>
