@@ -7,12 +7,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 deb=$(echo "$HALVERN_PACKAGES"/*.deb)
 [[ -f $deb ]] || { echo "no .deb in $HALVERN_PACKAGES"; exit 1; }
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=tests/package/checks.sh
+source "$here/checks.sh"
 field() { dpkg-deb --field "$deb" "$1"; }
 contains() { [[ $1 == *"$2"* ]]; }
 lacks() { [[ $1 != *"$2"* ]]; }

@@ -12,12 +12,8 @@ fi
 rpm=$(echo "$HALVERN_PACKAGES"/*.rpm)
 [[ -f $rpm ]] || { echo "no .rpm in $HALVERN_PACKAGES"; exit 1; }
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=tests/package/checks.sh
+source "$here/checks.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -1,4 +1,5 @@
 import { Component, createRef, type ReactNode } from 'react';
+import { prefersReducedMotion } from '../../lib/motion';
 
 type Positions = Map<string, { left: number; top: number }>;
 
@@ -16,10 +17,6 @@ function positions(container: HTMLElement, key: string): Positions {
     result.set(id, { left, top });
   }
   return result;
-}
-
-function prefersReducedMotion(): boolean {
-  return window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
 }
 
 interface GlideProps {

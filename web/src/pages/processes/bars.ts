@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef } from 'react';
+import { prefersReducedMotion } from '../../lib/motion';
 
 const clampPercent = (percent: number) => Math.min(Math.max(percent, 0), 100);
 
@@ -46,8 +47,6 @@ export function glideSteps(pixels: number): GlideStep[] {
   }));
 }
 
-const reducedMotion = () => window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
-
 /**
  * Fills the bar behind the returned ref to `percent`, gliding there over 700 ms from the figure it
  * shows. A CSS transition would redraw the window on every frame for the whole 700 ms; the glide
@@ -74,7 +73,7 @@ export function useBarGlide<T extends HTMLElement>(percent: number) {
       element.style.transform = `scaleX(${fraction})`;
     };
     const from = shown.current;
-    const steps = from === undefined || reducedMotion() ? [] : glideSteps((target - from) * width.current);
+    const steps = from === undefined || prefersReducedMotion() ? [] : glideSteps((target - from) * width.current);
     if (from === undefined || steps.length === 0) {
       draw(target);
       return;
