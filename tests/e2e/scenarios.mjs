@@ -282,12 +282,14 @@ export const scenarios = [
         await withApp(ctx, freshHome(ctx.name), async (app, page) => {
           await page.nav('Procesos');
           await page.search(String(victim.pid));
-          const row = await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
+          await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
           // Search ranks by score: the exact id comes first.
           await waitFor('the spawned process to lead the list', () => app.session.execute(
             `const rows = [...document.querySelectorAll('[role=row][data-pid]')];
              rows.sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top);
              return rows[0]?.getAttribute('data-pid') === arguments[0];`, String(victim.pid)));
+          // Found again once the list has settled: the row seen first may have been replaced.
+          const row = await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
           const rowText = await row.text();
           assert.ok(rowText.includes('hve2e-victim'), rowText);
           assert.ok(rowText.includes(`${program} 900`), 'the command line is shown');
