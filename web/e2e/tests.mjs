@@ -73,6 +73,8 @@ function fakeShell({ servicesFail, extraServices = 0 }) {
           return Promise.resolve(null);
         case 'service_action':
           return Promise.reject({ kind: 'unauthorized', message: 'Autorización denegada o cancelada' });
+        case 'service_logs':
+          return Promise.resolve({ lines: [], restricted: true });
         case 'autostart:is_enabled':
           return Promise.resolve(autostart);
         case 'autostart:disable':
@@ -214,6 +216,32 @@ export const tests = [
       const other = php.getByRole('img', { name: 'Arranca con el sistema' });
       await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
       assert.equal(await other.evaluate((el) => el === document.activeElement), true);
+    },
+  },
+  {
+    name: 'Escape on a control showing its tooltip closes the tooltip alone; the next one closes the sheet',
+    ownNavigation: true,
+    async run({ page, url }) {
+      // The shell's user cannot read the journal, so the sheet offers the command to copy.
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.goto(url);
+      await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).focus();
+      await page.keyboard.press('Enter');
+      const sheet = page.getByRole('dialog', { name: 'nginx.service' });
+      const copy = sheet.getByRole('button', { name: 'Copiar' });
+      await copy.waitFor({ timeout });
+      const copyFocused = () => copy.evaluate((el) => el === document.activeElement);
+      for (let i = 0; i < 20 && !(await copyFocused()); i++) await page.keyboard.press('Tab');
+      await page.getByRole('tooltip', { name: 'Copiar' }).waitFor({ timeout });
+
+      await page.keyboard.press('Escape');
+      await page.getByRole('tooltip').waitFor({ state: 'detached', timeout });
+      await page.waitForTimeout(300);
+      assert.equal(await sheet.isVisible(), true, 'the sheet closed with the tooltip');
+      assert.equal(await copyFocused(), true, 'the focus left the copy button');
+
+      await page.keyboard.press('Escape');
+      await sheet.waitFor({ state: 'detached', timeout });
     },
   },
   {

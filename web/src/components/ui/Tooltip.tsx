@@ -124,13 +124,21 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
     setPlace(tooltipPlacement(anchor.getBoundingClientRect(), bubble.current.getBoundingClientRect(), side, viewport));
   }, [anchor, side, children]);
   useEffect(() => {
-    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && onDismiss();
+    // The bubble is the top layer, so its Escape goes no further: a dialog or
+    // sheet around the trigger (Radix listens on the document, capturing) stays
+    // open. The window's capture phase comes before the document's.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      onDismiss();
+    };
     // A scroll that moves the trigger would leave the bubble behind.
     const onScroll = (event: Event) => event.target instanceof Node && event.target.contains(anchor) && onDismiss();
-    window.addEventListener('keydown', onKey);
+    window.addEventListener('keydown', onKey, true);
     window.addEventListener('scroll', onScroll, true);
     return () => {
-      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('scroll', onScroll, true);
     };
   }, [anchor, onDismiss]);
