@@ -219,6 +219,23 @@ export const tests = [
     },
   },
   {
+    name: 'a tooltip stays open while the pointer moves onto it, and closes when it leaves both',
+    async run({ page }) {
+      const mark = card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' });
+      await mark.hover();
+      const tip = page.getByRole('tooltip', { name: 'Arranca con el sistema' });
+      await tip.waitFor({ timeout });
+      const from = await mark.boundingBox();
+      const to = await tip.boundingBox();
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 6 });
+      await page.waitForTimeout(300);
+      assert.equal(await tip.isVisible(), true, 'the tooltip closed under the pointer');
+      await page.mouse.move(to.x + to.width / 2, to.y - 40, { steps: 4 });
+      await tip.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
     name: 'Escape on a control showing its tooltip closes the tooltip alone; the next one closes the sheet',
     ownNavigation: true,
     async run({ page, url }) {
