@@ -46,12 +46,13 @@ const pageTitles = [
  * Stands in for the desktop shell: injected before the page's scripts, like
  * the real bridge, answering from small fixed tables and recording each call.
  */
-function fakeShell({ servicesFail, extraServices = 0 }) {
+function fakeShell({ servicesFail, extraServices = 0, masked = false }) {
   const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
   const categories = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
   const services = [
     unit('nginx.service', 'Nginx', 'web', 'nginx', true),
     ...Array.from({ length: extraServices }, (_, i) => unit(`extra-${String(i).padStart(3, '0')}.service`, `Extra ${i}`, categories[i % 6], 'service', i % 2 === 0)),
+    ...(masked ? [{ ...unit('masked.service', 'Masked', 'web', 'service', false), canToggle: false }] : []),
   ];
   window.__shellAddService = (name, category) => services.unshift(unit(name, name, category, 'service', true));
   let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: { theme: 'system', language: '', closeToTray: false } };
@@ -259,6 +260,33 @@ export const tests = [
 
       await page.keyboard.press('Escape');
       await sheet.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'the card menu opened by Enter or Space focuses its first enabled item, the first time too',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false, masked: true });
+      await page.goto(url);
+      await card(page, 'masked.service').waitFor({ timeout });
+      // Each card's first opening mounts its menu; the second goes through the mounted one.
+      for (const [unit, name, key, item] of [
+        ['nginx.service', 'Nginx', 'Enter', 'Detener'],
+        ['nginx.service', 'Nginx', 'Enter', 'Detener'],
+        ['masked.service', 'Masked', ' ', 'Iniciar con el sistema'],
+        ['masked.service', 'Masked', ' ', 'Iniciar con el sistema'],
+      ]) {
+        const trigger = card(page, unit).getByRole('button', { name: `Más acciones para ${name}` });
+        await trigger.focus();
+        await page.keyboard.press(key === ' ' ? 'Space' : key);
+        const menu = page.getByRole('menu');
+        await menu.waitFor({ timeout });
+        const focused = () => page.evaluate(() => `${document.activeElement?.getAttribute('role')}: ${document.activeElement?.textContent}`);
+        await page.waitForFunction((text) => document.activeElement?.textContent === text, item, { timeout: 2000 }).catch(() => {});
+        assert.equal(await focused(), `menuitem: ${item}`, `${unit}, ${JSON.stringify(key)}`);
+        await page.keyboard.press('Escape');
+        await menu.waitFor({ state: 'detached', timeout });
+      }
     },
   },
   {
