@@ -290,6 +290,56 @@ export const tests = [
     },
   },
   {
+    name: 'a page, the details sheet or the card menu whose code fails to load says so and loads on retry',
+    // The blocked fetches, and React's report of each failure it caught; an uncaught one still fails the test.
+    expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],
+    ownNavigation: true,
+    async run({ page, url }) {
+      const failing = new Set(['StacksPage', 'DetailsSheet', 'ServiceCardMenu']);
+      await page.route(/\/assets\/(StacksPage|DetailsSheet|ServiceCardMenu)-[\w-]+\.js$/, (route) => {
+        const chunk = new URL(route.request().url()).pathname.match(/assets\/(\w+)-/)[1];
+        return failing.has(chunk) ? route.abort() : route.continue();
+      });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      // The preloads fail first, a second after the first paint.
+      await page.waitForTimeout(1500);
+      const failed = 'No se pudo cargar esta parte de la ventana.';
+      const main = page.locator('main');
+      const nav = page.getByRole('navigation', { name: 'Principal' });
+
+      // A page: the message in its place, the sidebar still working.
+      await page.keyboard.press('Control+2');
+      await seeText(main, failed);
+      await nav.getByRole('button', { name: 'Servicios' }).click();
+      await heading(page, 'Servicios');
+      await nav.getByRole('button', { name: 'Stacks' }).click();
+      await seeText(main, failed);
+      failing.delete('StacksPage');
+      await main.getByRole('button', { name: 'Reintentar' }).click();
+      await heading(page, 'Stacks');
+
+      // The sheet and the menu go away and leave a toast whose retry brings them.
+      await nav.getByRole('button', { name: 'Servicios' }).click();
+      const nginx = card(page, 'nginx.service');
+      for (const [chunk, open, shown] of [
+        ['DetailsSheet', () => nginx.getByRole('button', { name: 'Detalles' }).click(), page.getByRole('dialog', { name: 'nginx.service' })],
+        ['ServiceCardMenu', () => nginx.getByRole('button', { name: 'Más acciones para Nginx' }).click(), page.getByRole('menu')],
+      ]) {
+        await open();
+        const report = toast(page, failed);
+        await report.waitFor({ timeout });
+        assert.equal(await shown.count(), 0);
+        failing.delete(chunk);
+        await report.getByRole('button', { name: 'Reintentar' }).click();
+        await shown.waitFor({ timeout });
+        await page.keyboard.press('Escape');
+        await shown.waitFor({ state: 'detached', timeout });
+        await page.locator('[data-sonner-toast]').filter({ hasText: failed }).waitFor({ state: 'detached', timeout });
+      }
+    },
+  },
+  {
     name: 'both font faces swap in, so text paints before they arrive',
     async run({ page }) {
       const faces = await page.evaluate(() => [...document.fonts].map((f) => [f.family.replace(/"/g, ''), f.display]));

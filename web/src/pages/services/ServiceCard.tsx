@@ -3,6 +3,7 @@ import { Ellipsis, Power, Star } from 'lucide-react';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
 import { Button, type ButtonProps } from '../../components/ui/Button';
+import { LoadBoundary } from '../../components/ui/LoadBoundary';
 import type { MenuOpener } from '../../components/ui/Menu';
 import { isTransitional, StatusBadge } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
@@ -39,9 +40,11 @@ function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'op
   const idle = trigger({ 'aria-expanded': false, onPointerDown, onKeyDown });
   if (!openedBy) return idle;
   return (
-    <Suspense fallback={idle}>
-      <serviceCardMenu.Component trigger={trigger()} openedBy={openedBy} {...menu} />
-    </Suspense>
+    <LoadBoundary away={{ close: () => setOpenedBy(undefined), reopen: () => setOpenedBy(openedBy) }}>
+      <Suspense fallback={idle}>
+        <serviceCardMenu.Component trigger={trigger()} openedBy={openedBy} {...menu} />
+      </Suspense>
+    </LoadBoundary>
   );
 }
 
