@@ -43,7 +43,10 @@ for (const test of tests) {
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    if (message.type() !== 'error') return;
+    // A test that makes a fetch fail on purpose names the reports that it expects.
+    if (test.expectedConsoleErrors?.some((pattern) => pattern.test(message.text()))) return;
+    problems.push(`console error: ${message.text()}`);
   });
   const started = Date.now();
   try {

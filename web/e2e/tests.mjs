@@ -46,12 +46,13 @@ const pageTitles = [
  * Stands in for the desktop shell: injected before the page's scripts, like
  * the real bridge, answering from small fixed tables and recording each call.
  */
-function fakeShell({ servicesFail, extraServices = 0 }) {
+function fakeShell({ servicesFail, extraServices = 0, masked = false }) {
   const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
   const categories = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
   const services = [
     unit('nginx.service', 'Nginx', 'web', 'nginx', true),
     ...Array.from({ length: extraServices }, (_, i) => unit(`extra-${String(i).padStart(3, '0')}.service`, `Extra ${i}`, categories[i % 6], 'service', i % 2 === 0)),
+    ...(masked ? [{ ...unit('masked.service', 'Masked', 'web', 'service', false), canToggle: false }] : []),
   ];
   window.__shellAddService = (name, category) => services.unshift(unit(name, name, category, 'service', true));
   let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: { theme: 'system', language: '', closeToTray: false } };
@@ -73,6 +74,8 @@ function fakeShell({ servicesFail, extraServices = 0 }) {
           return Promise.resolve(null);
         case 'service_action':
           return Promise.reject({ kind: 'unauthorized', message: 'Autorización denegada o cancelada' });
+        case 'service_logs':
+          return Promise.resolve({ lines: [], restricted: true });
         case 'autostart:is_enabled':
           return Promise.resolve(autostart);
         case 'autostart:disable':
@@ -214,6 +217,126 @@ export const tests = [
       const other = php.getByRole('img', { name: 'Arranca con el sistema' });
       await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
       assert.equal(await other.evaluate((el) => el === document.activeElement), true);
+    },
+  },
+  {
+    name: 'a tooltip stays open while the pointer moves onto it, and closes when it leaves both',
+    async run({ page }) {
+      const mark = card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' });
+      await mark.hover();
+      const tip = page.getByRole('tooltip', { name: 'Arranca con el sistema' });
+      await tip.waitFor({ timeout });
+      const from = await mark.boundingBox();
+      const to = await tip.boundingBox();
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 6 });
+      await page.waitForTimeout(300);
+      assert.equal(await tip.isVisible(), true, 'the tooltip closed under the pointer');
+      await page.mouse.move(to.x + to.width / 2, to.y - 40, { steps: 4 });
+      await tip.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'Escape on a control showing its tooltip closes the tooltip alone; the next one closes the sheet',
+    ownNavigation: true,
+    async run({ page, url }) {
+      // The shell's user cannot read the journal, so the sheet offers the command to copy.
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.goto(url);
+      await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).focus();
+      await page.keyboard.press('Enter');
+      const sheet = page.getByRole('dialog', { name: 'nginx.service' });
+      const copy = sheet.getByRole('button', { name: 'Copiar' });
+      await copy.waitFor({ timeout });
+      const copyFocused = () => copy.evaluate((el) => el === document.activeElement);
+      for (let i = 0; i < 20 && !(await copyFocused()); i++) await page.keyboard.press('Tab');
+      await page.getByRole('tooltip', { name: 'Copiar' }).waitFor({ timeout });
+
+      await page.keyboard.press('Escape');
+      await page.getByRole('tooltip').waitFor({ state: 'detached', timeout });
+      await page.waitForTimeout(300);
+      assert.equal(await sheet.isVisible(), true, 'the sheet closed with the tooltip');
+      assert.equal(await copyFocused(), true, 'the focus left the copy button');
+
+      await page.keyboard.press('Escape');
+      await sheet.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'the card menu opened by Enter or Space focuses its first enabled item, the first time too',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false, masked: true });
+      await page.goto(url);
+      await card(page, 'masked.service').waitFor({ timeout });
+      // Each card's first opening mounts its menu; the second goes through the mounted one.
+      for (const [unit, name, key, item] of [
+        ['nginx.service', 'Nginx', 'Enter', 'Detener'],
+        ['nginx.service', 'Nginx', 'Enter', 'Detener'],
+        ['masked.service', 'Masked', ' ', 'Iniciar con el sistema'],
+        ['masked.service', 'Masked', ' ', 'Iniciar con el sistema'],
+      ]) {
+        const trigger = card(page, unit).getByRole('button', { name: `Más acciones para ${name}` });
+        await trigger.focus();
+        await page.keyboard.press(key === ' ' ? 'Space' : key);
+        const menu = page.getByRole('menu');
+        await menu.waitFor({ timeout });
+        const focused = () => page.evaluate(() => `${document.activeElement?.getAttribute('role')}: ${document.activeElement?.textContent}`);
+        await page.waitForFunction((text) => document.activeElement?.textContent === text, item, { timeout: 2000 }).catch(() => {});
+        assert.equal(await focused(), `menuitem: ${item}`, `${unit}, ${JSON.stringify(key)}`);
+        await page.keyboard.press('Escape');
+        await menu.waitFor({ state: 'detached', timeout });
+      }
+    },
+  },
+  {
+    name: 'a page, the details sheet or the card menu whose code fails to load says so and loads on retry',
+    // The blocked fetches, and React's report of each failure it caught; an uncaught one still fails the test.
+    expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],
+    ownNavigation: true,
+    async run({ page, url }) {
+      const failing = new Set(['StacksPage', 'DetailsSheet', 'ServiceCardMenu']);
+      await page.route(/\/assets\/(StacksPage|DetailsSheet|ServiceCardMenu)-[\w-]+\.js$/, (route) => {
+        const chunk = new URL(route.request().url()).pathname.match(/assets\/(\w+)-/)[1];
+        return failing.has(chunk) ? route.abort() : route.continue();
+      });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      // The preloads fail first, a second after the first paint.
+      await page.waitForTimeout(1500);
+      const failed = 'No se pudo cargar esta parte de la ventana.';
+      const main = page.locator('main');
+      const nav = page.getByRole('navigation', { name: 'Principal' });
+
+      // A page: the message in its place, the sidebar still working.
+      await page.keyboard.press('Control+2');
+      await seeText(main, failed);
+      await nav.getByRole('button', { name: 'Servicios' }).click();
+      await heading(page, 'Servicios');
+      await nav.getByRole('button', { name: 'Stacks' }).click();
+      await seeText(main, failed);
+      failing.delete('StacksPage');
+      await main.getByRole('button', { name: 'Reintentar' }).click();
+      await heading(page, 'Stacks');
+
+      // The sheet and the menu go away and leave a toast whose retry brings them.
+      await nav.getByRole('button', { name: 'Servicios' }).click();
+      const nginx = card(page, 'nginx.service');
+      for (const [chunk, open, shown] of [
+        ['DetailsSheet', () => nginx.getByRole('button', { name: 'Detalles' }).click(), page.getByRole('dialog', { name: 'nginx.service' })],
+        ['ServiceCardMenu', () => nginx.getByRole('button', { name: 'Más acciones para Nginx' }).click(), page.getByRole('menu')],
+      ]) {
+        await open();
+        const report = toast(page, failed);
+        await report.waitFor({ timeout });
+        assert.equal(await shown.count(), 0);
+        failing.delete(chunk);
+        await report.getByRole('button', { name: 'Reintentar' }).click();
+        await shown.waitFor({ timeout });
+        await page.keyboard.press('Escape');
+        await shown.waitFor({ state: 'detached', timeout });
+        await page.locator('[data-sonner-toast]').filter({ hasText: failed }).waitFor({ state: 'detached', timeout });
+      }
     },
   },
   {

@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 import { toast } from 'sonner';
 import { useStackFinishedToasts } from '../app/useStackFinishedToasts';
 import { initI18n } from '../i18n';
-import { useConfig, useServices, useUpdateConfig } from './hooks';
+import { refreshServices, useConfig, useServices, useUpdateConfig } from './hooks';
 import { createQueryClient, queryKeys } from './queryClient';
 import type { AppConfig } from './types';
 
@@ -85,17 +85,23 @@ describe('useServices', () => {
   function fakeBackEnd() {
     const handlers: (() => void)[] = [];
     const pending: ((list: unknown[]) => void)[] = [];
+    let mostAtOnce = 0;
     bridge.listenEvent.mockImplementation((_event: string, handler: () => void) => {
       handlers.push(handler);
       return Promise.resolve(() => {});
     });
-    bridge.invokeCommand.mockImplementation((cmd: string) =>
-      cmd === 'list_services' ? new Promise((resolve) => pending.push(resolve)) : Promise.resolve(null),
-    );
+    bridge.invokeCommand.mockImplementation((cmd: string) => {
+      if (cmd !== 'list_services') return Promise.resolve(null);
+      return new Promise((resolve) => {
+        pending.push(resolve);
+        mostAtOnce = Math.max(mostAtOnce, pending.length);
+      });
+    });
     return {
       emit: () => act(() => handlers.forEach((h) => h())),
-      answer: () => act(async () => pending.splice(0).forEach((resolve) => resolve([]))),
+      answer: (list: unknown[] = []) => act(async () => pending.splice(0).forEach((resolve) => resolve(list))),
       listings: () => bridge.invokeCommand.mock.calls.filter(([cmd]) => cmd === 'list_services').length,
+      mostAtOnce: () => mostAtOnce,
       subscribers: () => handlers.length,
     };
   }
@@ -110,7 +116,21 @@ describe('useServices', () => {
     await waitFor(() => expect(backEnd.listings()).toBe(2));
   });
 
-  it('costs the back end one listing per event with two subscribers, and none while one is running', async () => {
+  it('follows a listing that was running when an event came with one more, so the page ends on the new state', async () => {
+    const backEnd = fakeBackEnd();
+    const unit = (activeState: string) => ({ name: 'nginx.service', activeState });
+    const { result } = renderHook(() => useServices(), { wrapper });
+    await waitFor(() => expect(backEnd.subscribers()).toBe(1));
+    // systemd answered the first listing's calls, then the unit became active.
+    backEnd.emit();
+    await backEnd.answer([unit('activating')]);
+    await waitFor(() => expect(backEnd.listings()).toBe(2));
+    await backEnd.answer([unit('active')]);
+    await waitFor(() => expect(result.current.data).toEqual([unit('active')]));
+    expect(backEnd.listings()).toBe(2);
+  });
+
+  it('runs one listing at a time: one per event with two subscribers, one more after a burst during a listing', async () => {
     // App and the current page each hold a subscription.
     const backEnd = fakeBackEnd();
     renderHook(() => [useServices(), useServices()], { wrapper });
@@ -120,14 +140,24 @@ describe('useServices', () => {
 
     backEnd.emit();
     await waitFor(() => expect(backEnd.listings()).toBe(2));
-    backEnd.emit();
     await backEnd.answer();
+    await waitFor(() => expect(client.isFetching()).toBe(0));
     expect(backEnd.listings()).toBe(2);
 
+    // While a listing runs: three events and an action settling.
     backEnd.emit();
     await waitFor(() => expect(backEnd.listings()).toBe(3));
+    backEnd.emit();
+    backEnd.emit();
+    let settled = false;
+    void refreshServices(client).then(() => (settled = true));
     await backEnd.answer();
-    expect(backEnd.listings()).toBe(3);
+    await waitFor(() => expect(backEnd.listings()).toBe(4));
+    expect(settled).toBe(false);
+    await backEnd.answer();
+    await waitFor(() => expect(settled).toBe(true));
+    expect(backEnd.listings()).toBe(4);
+    expect(backEnd.mostAtOnce()).toBe(1);
   });
 
   it('ends a subscription that arrives after the component has gone', async () => {

@@ -72,13 +72,61 @@ export function useEventSubscription<P>(
   }, [event]);
 }
 
+/** Lists the services again; resolves once a listing begun by this call, or joined by it, has ended. */
+function listServicesAgain(client: QueryClient): Promise<void> {
+  return client.invalidateQueries({ queryKey: queryKeys.services }, { cancelRefetch: false });
+}
+
+/** Resolves once the service listing that runs now has ended; undefined when none runs. */
+function runningListingEnded(client: QueryClient): Promise<void> | undefined {
+  const cache = client.getQueryCache();
+  const query = cache.find({ queryKey: queryKeys.services, exact: true });
+  if (!query || query.state.fetchStatus === 'idle') return undefined;
+  return new Promise((resolve) => {
+    const stop = cache.subscribe(() => {
+      if (query.state.fetchStatus !== 'idle') return;
+      stop();
+      resolve();
+    });
+  });
+}
+
+interface RefreshState {
+  /** The request of the current task, decided once all its callers have asked. */
+  asked?: Promise<void>;
+  /** The listing that follows the running one. */
+  owed?: Promise<void>;
+}
+
+const refreshStates = new WeakMap<QueryClient, RefreshState>();
+
+function refreshStateOf(client: QueryClient): RefreshState {
+  let state = refreshStates.get(client);
+  if (!state) refreshStates.set(client, (state = {}));
+  return state;
+}
+
 /**
- * Marks the service list stale and fetches it unless a fetch is already
- * running: every subscriber of one event and every settling action asks for
- * it, and each listing costs the back end two manager calls.
+ * Brings the service list up to date with a change that has just happened.
+ * One listing runs at a time and no change is lost: a listing already running
+ * began before the change, so one more follows it, however many refreshes are
+ * asked for meanwhile. The callers of one task (every subscriber of one event,
+ * mutations settling together) count as one. Resolves once the listing that
+ * shows the change has ended, so a settling action stays pending until then.
  */
 export function refreshServices(client: QueryClient): Promise<void> {
-  return client.invalidateQueries({ queryKey: queryKeys.services }, { cancelRefetch: false });
+  const state = refreshStateOf(client);
+  state.asked ??= Promise.resolve().then(() => {
+    state.asked = undefined;
+    if (state.owed) return state.owed;
+    const ended = runningListingEnded(client);
+    if (!ended) return listServicesAgain(client);
+    return (state.owed = ended.then(() => {
+      state.owed = undefined;
+      return listServicesAgain(client);
+    }));
+  });
+  return state.asked;
 }
 
 export function useServices() {

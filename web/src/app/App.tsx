@@ -2,6 +2,7 @@ import { startTransition, Suspense, useCallback, useEffect, useLayoutEffect, use
 import { useTranslation } from 'react-i18next';
 import { Toaster } from 'sonner';
 import { useConfig, useServices } from '../api/hooks';
+import { LoadBoundary } from '../components/ui/LoadBoundary';
 import { TooltipProvider } from '../components/ui/Tooltip';
 import { resolveLanguage } from '../i18n';
 import { TranslationProvider } from '../i18n/useT';
@@ -68,9 +69,11 @@ export function App() {
               <Suspense>
                 <div key={page} className={cn('animate-fade-in', page === 'processes' && 'h-full')}>
                   {page === 'services' && <ServicesPage onShowStacks={showStacks} />}
-                  {page === 'stacks' && <stacks.Component />}
-                  {page === 'processes' && <processes.Component />}
-                  {page === 'settings' && <settings.Component />}
+                  <LoadBoundary>
+                    {page === 'stacks' && <stacks.Component />}
+                    {page === 'processes' && <processes.Component />}
+                    {page === 'settings' && <settings.Component />}
+                  </LoadBoundary>
                 </div>
               </Suspense>
             </main>

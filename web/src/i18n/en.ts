@@ -21,6 +21,7 @@ export const translationsEn: Translations = {
     copy: 'Copy',
     copied: 'Copied',
     retry: 'Retry',
+    loadFailed: 'This part of the window could not be loaded.',
     all: 'All',
   },
   status: {

@@ -19,6 +19,7 @@ export const translationsEs = {
     copy: 'Copiar',
     copied: 'Copiado',
     retry: 'Reintentar',
+    loadFailed: 'No se pudo cargar esta parte de la ventana.',
     all: 'Todos',
   },
   status: {

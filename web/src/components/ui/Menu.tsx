@@ -1,26 +1,53 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
-import { forwardRef, type ComponentPropsWithoutRef, type ReactElement, type ReactNode } from 'react';
+import {
+  createContext,
+  forwardRef,
+  useContext,
+  useRef,
+  type ComponentPropsWithoutRef,
+  type ReactElement,
+  type ReactNode,
+  type RefObject,
+} from 'react';
 import { cn } from '../../lib/cn';
+
+/** How the press that mounted a menu open was made. */
+export type MenuOpener = 'pointer' | 'keyboard';
 
 interface MenuProps {
   /** The trigger button; it receives the menu's aria and event props. */
   trigger: ReactElement;
   children: ReactNode;
   /** Open at mount, for a menu mounted by the press that opens it. */
-  defaultOpen?: boolean;
+  openedBy?: MenuOpener;
 }
 
-export function Menu({ trigger, children, defaultOpen }: MenuProps) {
+// Radix learns that the keyboard is in use from the key presses it sees, and
+// the press that mounts a menu came before it listened, so it would leave the
+// focus on the menu itself. Until that first opening ends or the pointer moves
+// over it, the menu passes its own focus on to its first enabled item, as
+// Radix does for every later opening by key.
+const MountedByKey = createContext<RefObject<boolean> | null>(null);
+
+export function Menu({ trigger, children, openedBy }: MenuProps) {
+  const mountedByKey = useRef(openedBy === 'keyboard');
   return (
-    <DropdownMenu.Root modal={false} defaultOpen={defaultOpen}>
+    <DropdownMenu.Root
+      modal={false}
+      defaultOpen={openedBy !== undefined}
+      onOpenChange={(open) => {
+        if (!open) mountedByKey.current = false;
+      }}
+    >
       <DropdownMenu.Trigger asChild>{trigger}</DropdownMenu.Trigger>
-      {children}
+      <MountedByKey.Provider value={mountedByKey}>{children}</MountedByKey.Provider>
     </DropdownMenu.Root>
   );
 }
 
 export const MenuContent = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<typeof DropdownMenu.Content>>(
-  function MenuContent({ className, ...props }, ref) {
+  function MenuContent({ className, onFocus, onPointerMove, ...props }, ref) {
+    const mountedByKey = useContext(MountedByKey);
     return (
       <DropdownMenu.Portal>
         <DropdownMenu.Content
@@ -31,6 +58,15 @@ export const MenuContent = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<t
             'z-50 min-w-52 animate-pop-in rounded-xl border border-border bg-surface p-1 shadow-xl',
             className,
           )}
+          onFocus={(event) => {
+            onFocus?.(event);
+            if (event.target !== event.currentTarget || !mountedByKey?.current) return;
+            event.currentTarget.querySelector<HTMLElement>('[role^="menuitem"]:not([data-disabled])')?.focus({ preventScroll: true });
+          }}
+          onPointerMove={(event) => {
+            onPointerMove?.(event);
+            if (mountedByKey) mountedByKey.current = false;
+          }}
           {...props}
         />
       </DropdownMenu.Portal>

@@ -40,6 +40,11 @@ interface TooltipProps {
   className?: string;
 }
 
+/** Whether the pointer left for the element or something inside it. */
+function leftFor(event: PointerEvent, element: Element | null | undefined): boolean {
+  return event.relatedTarget instanceof Node && element?.contains(event.relatedTarget) === true;
+}
+
 function focusVisible(element: HTMLElement): boolean {
   try {
     return element.matches(':focus-visible');
@@ -50,8 +55,9 @@ function focusVisible(element: HTMLElement): boolean {
 
 /**
  * A tooltip on its one trigger element: shown after the provider's delay while
- * the pointer rests on it, at once on keyboard focus; hidden on leave, blur,
- * press, Escape and scroll. The trigger only gains a few handlers; the bubble
+ * the pointer rests on it, at once on keyboard focus; hidden on blur, press,
+ * Escape, scroll, and when the pointer leaves both the trigger and the bubble
+ * (it may move onto the bubble, to read or select it). The trigger only gains a few handlers; the bubble
  * exists while shown. A grid with a tooltip on every card costs nothing more
  * per card than those handlers.
  */
@@ -78,7 +84,7 @@ export function Tooltip({ content, children, side = 'top', className }: TooltipP
     },
     onPointerLeave: (event: PointerEvent<HTMLElement>) => {
       own.onPointerLeave?.(event);
-      hide();
+      if (!leftFor(event, document.getElementById(id))) hide();
     },
     onPointerDown: (event: PointerEvent<HTMLElement>) => {
       own.onPointerDown?.(event);
@@ -124,13 +130,21 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
     setPlace(tooltipPlacement(anchor.getBoundingClientRect(), bubble.current.getBoundingClientRect(), side, viewport));
   }, [anchor, side, children]);
   useEffect(() => {
-    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && onDismiss();
+    // The bubble is the top layer, so its Escape goes no further: a dialog or
+    // sheet around the trigger (Radix listens on the document, capturing) stays
+    // open. The window's capture phase comes before the document's.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      onDismiss();
+    };
     // A scroll that moves the trigger would leave the bubble behind.
     const onScroll = (event: Event) => event.target instanceof Node && event.target.contains(anchor) && onDismiss();
-    window.addEventListener('keydown', onKey);
+    window.addEventListener('keydown', onKey, true);
     window.addEventListener('scroll', onScroll, true);
     return () => {
-      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('scroll', onScroll, true);
     };
   }, [anchor, onDismiss]);
@@ -140,8 +154,11 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
       id={id}
       role="tooltip"
       data-side={place?.side ?? side}
+      onPointerLeave={(event) => !leftFor(event, anchor) && onDismiss()}
       className={cn(
-        'pointer-events-none fixed top-0 left-0 z-50 animate-fade-in rounded-md bg-foreground px-2 py-1 text-xs font-medium text-background shadow-lg',
+        'fixed top-0 left-0 z-50 animate-fade-in rounded-md bg-foreground px-2 py-1 text-xs font-medium text-background shadow-lg',
+        // An invisible margin as wide as the gap to the trigger, so the pointer crosses into the bubble.
+        'before:absolute before:-inset-1.5',
         className,
       )}
       style={place ? { transform: `translate(${place.left}px, ${place.top}px)` } : { visibility: 'hidden' }}

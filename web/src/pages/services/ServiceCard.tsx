@@ -3,6 +3,8 @@ import { Ellipsis, Power, Star } from 'lucide-react';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
 import { Button, type ButtonProps } from '../../components/ui/Button';
+import { LoadBoundary } from '../../components/ui/LoadBoundary';
+import type { MenuOpener } from '../../components/ui/Menu';
 import { isTransitional, StatusBadge } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
 import { Tooltip } from '../../components/ui/Tooltip';
@@ -18,8 +20,8 @@ export const serviceCardMenu = lazyComponent(() => import('./ServiceCardMenu').t
 
 const menuKeys = new Set(['Enter', ' ', 'ArrowDown']);
 
-function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger'> & { label: string }) {
-  const [pressed, setPressed] = useState(false);
+function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'openedBy'> & { label: string }) {
+  const [openedBy, setOpenedBy] = useState<MenuOpener>();
   const trigger = (props?: ButtonProps) => (
     <Button variant="ghost" size="icon-sm" aria-label={label} aria-haspopup="menu" {...props}>
       <Ellipsis />
@@ -28,19 +30,21 @@ function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger'> & { 
   const onPointerDown = (event: PointerEvent) => {
     if (event.button !== 0 || event.ctrlKey) return;
     event.preventDefault();
-    setPressed(true);
+    setOpenedBy('pointer');
   };
   const onKeyDown = (event: KeyboardEvent) => {
     if (!menuKeys.has(event.key)) return;
     event.preventDefault();
-    setPressed(true);
+    setOpenedBy('keyboard');
   };
   const idle = trigger({ 'aria-expanded': false, onPointerDown, onKeyDown });
-  if (!pressed) return idle;
+  if (!openedBy) return idle;
   return (
-    <Suspense fallback={idle}>
-      <serviceCardMenu.Component trigger={trigger()} {...menu} />
-    </Suspense>
+    <LoadBoundary away={{ close: () => setOpenedBy(undefined), reopen: () => setOpenedBy(openedBy) }}>
+      <Suspense fallback={idle}>
+        <serviceCardMenu.Component trigger={trigger()} openedBy={openedBy} {...menu} />
+      </Suspense>
+    </LoadBoundary>
   );
 }
 

@@ -1,12 +1,14 @@
 import type { ReactElement } from 'react';
 import { Check, Info, Play, Power, RotateCw, Square, Star, StarOff } from 'lucide-react';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
-import { Menu, MenuContent, MenuItem, MenuSeparator } from '../../components/ui/Menu';
+import { Menu, MenuContent, MenuItem, MenuSeparator, type MenuOpener } from '../../components/ui/Menu';
 import { useT } from '../../i18n/useT';
 import { useServiceEnable } from './useServiceMutations';
 
 export interface ServiceCardMenuProps {
   trigger: ReactElement;
+  /** The press that mounted the menu, open. */
+  openedBy: MenuOpener;
   service: ServiceInfo;
   favorite: boolean;
   running: boolean;
@@ -24,6 +26,7 @@ export interface ServiceCardMenuProps {
  */
 export function ServiceCardMenu({
   trigger,
+  openedBy,
   service,
   favorite,
   running,
@@ -35,7 +38,7 @@ export function ServiceCardMenu({
   const t = useT();
   const enable = useServiceEnable();
   return (
-    <Menu trigger={trigger} defaultOpen>
+    <Menu trigger={trigger} openedBy={openedBy}>
       <MenuContent>
         {running ? (
           <MenuItem icon={<Square />} disabled={actionsDisabled} onSelect={() => onRun('stop')}>

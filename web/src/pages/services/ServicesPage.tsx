@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
 import { Button } from '../../components/ui/Button';
 import { EmptyState } from '../../components/ui/EmptyState';
+import { LoadBoundary } from '../../components/ui/LoadBoundary';
 import { PageHeader } from '../../components/ui/PageHeader';
 import { SearchField } from '../../components/ui/SearchField';
 import { SegmentedControl, type SegmentOption } from '../../components/ui/SegmentedControl';
@@ -160,14 +161,16 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
         )}
       </div>
       {openUnit !== undefined && (
-        <Suspense>
-          <detailsSheet.Component
-            unit={openUnit}
-            favorite={favorites.has(openUnit)}
-            onToggleFavorite={toggleFavorite}
-            onClose={closeDetails}
-          />
-        </Suspense>
+        <LoadBoundary away={{ close: closeDetails, reopen: () => openDetails(openUnit) }}>
+          <Suspense>
+            <detailsSheet.Component
+              unit={openUnit}
+              favorite={favorites.has(openUnit)}
+              onToggleFavorite={toggleFavorite}
+              onClose={closeDetails}
+            />
+          </Suspense>
+        </LoadBoundary>
       )}
     </>
   );
