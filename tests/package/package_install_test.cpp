@@ -266,6 +266,7 @@ TEST_F(PackageInstallTest, TheRuleGrantsTheGroupUnitJobsAndUnitFilesAndNothingEl
       {kUnits, {"unit", kProbe, "verb", "reload"}, false},
       {kUnits, {"unit", kProbe, "verb", "kill"}, false},
       {kUnits, {"unit", kProbe, "verb", "set-property"}, false},
+      {kUnits, {}, false},  // a transient unit's request
       {kUnitFiles, {}, true},
       // systemd's own policy declares it implied by manage-unit-files.
       {"org.freedesktop.systemd1.reload-daemon", {}, true},
@@ -281,6 +282,23 @@ TEST_F(PackageInstallTest, TheRuleGrantsTheGroupUnitJobsAndUnitFilesAndNothingEl
       EXPECT_EQ(authorised(user, "local", c.action, c.details), expected);
     }
   }
+}
+
+TEST_F(PackageInstallTest, AMemberCannotStartATransientUnit) {
+  // systemd-run asks the manager for a transient unit (StartTransientUnit), whose command would
+  // run as root.
+  constexpr const char* kEvidence = "/run/halvern-transient-ran";
+  const auto ran = in_session(kMember, "local", {"systemd-run", "--system", "--wait", "/bin/touch", kEvidence});
+  EXPECT_NE(ran.exit_status, 0) << ran.out;
+  EXPECT_NE(ran.err.find("Interactive authentication required"), std::string::npos) << ran.err;
+  EXPECT_FALSE(exists_inside(kEvidence));
+
+  // The member's own unit jobs and unit-file calls still pass right after.
+  EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
+  EXPECT_EQ(ask(kMember, "enable", kProbe), kSuccess);
+  EXPECT_EQ(file_state(), "enabled");
+  as_root({"stop", kProbe});
+  as_root({"disable", kProbe});
 }
 
 TEST_F(PackageInstallTest, AMemberOutsideALocalActiveSessionGetsNoGrant) {
