@@ -35,6 +35,26 @@ constexpr Range kOtherCased[] = {
     {0x1F170, 0x1F189},
 };
 
+// Case pairs that g_unichar_tolower leaves alone because their capitals are not letters (it maps
+// only letters of the upper and title case categories): Roman numerals and circled capitals.
+struct Shift {
+  gunichar first;
+  gunichar last;
+  gunichar by;
+};
+constexpr Shift kCapitalsNotLetters[] = {
+    {0x2160, 0x216F, 0x10},  // Ⅰ to Ⅿ: ⅰ to ⅿ
+    {0x24B6, 0x24CF, 0x1A},  // Ⓐ to Ⓩ: ⓐ to ⓩ
+};
+
+gunichar to_lower(gunichar c) {
+  for (const Shift& shift : kCapitalsNotLetters) {
+    if (c >= shift.first && c <= shift.last) return c + shift.by;
+  }
+  // The per-character mapping ignores the locale; g_utf8_strdown does not.
+  return g_unichar_tolower(c);
+}
+
 // Apostrophes, dots and colons that may stand inside a word (word-break classes MidLetter,
 // MidNumLet and Single_Quote).
 constexpr gunichar kInsideWord[] = {0x0027, 0x002E, 0x003A, 0x00B7, 0x0387, 0x055F, 0x05F4, 0x2018, 0x2019,
@@ -119,8 +139,7 @@ std::string full_lower_case(std::string_view text) {
     } else if (c == kCapitalSigma) {
       append(lowered, ends_word(decoded, i) ? kFinalSigma : kSmallSigma);
     } else {
-      // The per-character mapping ignores the locale; g_utf8_strdown does not.
-      append(lowered, g_unichar_tolower(c));
+      append(lowered, to_lower(c));
     }
   }
   return lowered;

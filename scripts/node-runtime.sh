@@ -5,6 +5,7 @@
 #
 #   use_suitable_node ROOT    exports PATH; says so in one line when it falls back
 #   node_version_suits VER    whether "v20.19.0"-style VER is one the page's tools accept
+#   write_npm_wrapper NODE NPM_CLI FILE    an npm that runs on NODE
 
 HALVERN_NODE_VERSION=20.20.2
 # dist.integrity of node-linux-<arch>@HALVERN_NODE_VERSION in the registry's metadata.
@@ -53,10 +54,16 @@ fetch_node_runtime_via() {
   local npm_cli
   npm_cli=$(readlink -f "$(command -v npm)")
   if [[ $npm_cli == *.js ]]; then
-    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$dir/bin/node" "$npm_cli" >"$scratch/runtime/bin/npm"
-    chmod 0755 "$scratch/runtime/bin/npm"
+    write_npm_wrapper "$dir/bin/node" "$npm_cli" "$scratch/runtime/bin/npm" || return 1
   fi
   mkdir -p "$(dirname "$dir")" && rm -rf "$dir" && mv "$scratch/runtime" "$dir"
+}
+
+# Writes FILE, an executable that runs the npm script NPM_CLI on NODE with its arguments. The
+# paths come from the checkout's location, which may hold any character: quoted for bash.
+write_npm_wrapper() {
+  local node=$1 npm_cli=$2 file=$3
+  printf '#!/usr/bin/env bash\nexec %q %q "$@"\n' "$node" "$npm_cli" >"$file" && chmod 0755 "$file"
 }
 
 use_suitable_node() {

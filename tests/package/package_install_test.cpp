@@ -1,7 +1,8 @@
 // The .deb installed with dpkg into the copy-on-write root of a real systemd booted in its own
-// namespaces (never on the machine), with polkitd running there and no polkit agent anywhere:
-// what the package's group and polkit rule grant, as two unprivileged users created there see
-// it through the program's own client code (package_client, run inside the namespaces).
+// namespaces (never on the machine), with polkitd and logind running there and no polkit agent
+// anywhere: what the package's group and polkit rule grant, as two unprivileged users created
+// there see it through the program's own client code (package_client, run inside the
+// namespaces), from login sessions that polkit sees as local and active or not (session.sh).
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,6 +34,12 @@ constexpr const char* kUnauthorized =
     "\n";
 // Inside the namespaces: their /tmp is their own, so the files are copied there.
 constexpr const char* kInsideDir = "/tmp/halvern-package";
+// With the machine's virtual terminals out of its sight, logind gives seat0 none, makes each
+// new session there the seat's active one, and never touches the machine's terminals.
+constexpr const char* kLogindDropIn = "/etc/systemd/system/systemd-logind.service.d/halvern-test.conf";
+constexpr const char* kLogindSettings = "[Service]\nPrivateDevices=yes\n";
+constexpr const char* kUnits = "org.freedesktop.systemd1.manage-units";
+constexpr const char* kUnitFiles = "org.freedesktop.systemd1.manage-unit-files";
 
 std::string find_deb() {
   const char* dir = std::getenv("HALVERN_PACKAGES");
@@ -91,18 +98,26 @@ class PackageInstallTest : public ::testing::Test {
     if (!booted) return booted.error().text;
     systemd_ = booted->release();
 
-    const fs::path inside = "/proc/" + std::to_string(systemd_->pid()) + "/root" + kInsideDir;
+    const fs::path root = "/proc/" + std::to_string(systemd_->pid()) + "/root";
+    const fs::path inside = root / fs::path(kInsideDir).relative_path();
+    const fs::path drop_in = root / fs::path(kLogindDropIn).relative_path();
     std::error_code error;
     fs::create_directories(inside, error);
     fs::copy_file(deb, inside / "service-halvern.deb", error);
     if (!error) fs::copy_file(HALVERN_PACKAGE_CLIENT, inside / "package_client", error);
+    if (!error) fs::copy_file(HALVERN_PACKAGE_SESSION, inside / "session.sh", error);
+    if (!error) fs::create_directories(drop_in.parent_path(), error);
     if (error || chmod(inside.c_str(), 0755) != 0) return "could not copy into the namespaces: " + error.message();
+    if (!g_file_set_contents(drop_in.c_str(), kLogindSettings, -1, nullptr)) {
+      return "could not write " + drop_in.string();
+    }
 
     const std::vector<std::vector<std::string>> steps = {
         {"dpkg", "--install", std::string(kInsideDir) + "/service-halvern.deb"},
         {"useradd", "--no-create-home", "--groups", "service-halvern", kMember},
         {"useradd", "--no-create-home", kOutsider},
-        {"systemctl", "start", "polkit.service"},
+        {"systemctl", "daemon-reload"},
+        {"systemctl", "start", "systemd-logind.service", "polkit.service"},
     };
     for (const auto& step : steps) {
       auto ran = systemd_->run(step);
@@ -125,12 +140,40 @@ class PackageInstallTest : public ::testing::Test {
     return ran ? *ran : RealSystemd::Output{};
   }
 
+  // Runs argv as `user` in a new login session: "local" (on a seat, active) or "remote" (no seat).
+  static RealSystemd::Output in_session(const std::string& user, const std::string& kind,
+                                        std::vector<std::string> argv) {
+    std::vector<std::string> full{std::string(kInsideDir) + "/session.sh", "run", user, kind};
+    full.insert(full.end(), argv.begin(), argv.end());
+    auto ran = systemd_->run(full);
+    EXPECT_TRUE(ran.ok()) << describe(ran);
+    return ran ? *ran : RealSystemd::Output{};
+  }
+
   // What the program's client code answers `user` for `request` (start, stop, restart, enable,
-  // disable with a unit; kill with a process id).
-  static std::string ask(const std::string& user, const std::string& request, const std::string& target) {
-    const auto output = as_user(user, {std::string(kInsideDir) + "/package_client", request, target});
+  // disable with a unit), asked from a session of that kind.
+  static std::string ask(const std::string& user, const std::string& request, const std::string& target,
+                         const std::string& session = "local") {
+    const auto output = in_session(user, session, {std::string(kInsideDir) + "/package_client", request, target});
     EXPECT_EQ(output.exit_status, 0) << output.err;
     return output.out;
+  }
+
+  // polkit's own answer for `action` with `details` (key, value, ...) about a process of `user`
+  // of `kind` (session.sh check), asked without interaction by root, which may pass details as
+  // systemd does: pkcheck exits 0 when authorised outright, 1 when refused, 2 when only a
+  // password would do.
+  static bool authorised(const std::string& user, const std::string& kind, const std::string& action,
+                         const std::vector<std::string>& details = {}) {
+    std::vector<std::string> argv{std::string(kInsideDir) + "/session.sh", "check", user, kind, "pkcheck",
+                                  "--action-id", action, "--process", "{pid}"};
+    for (std::size_t i = 0; i + 1 < details.size(); i += 2) {
+      argv.insert(argv.end(), {"--detail", details[i], details[i + 1]});
+    }
+    auto ran = systemd_->run(argv);
+    EXPECT_TRUE(ran.ok() && (ran->exit_status == 0 || ran->exit_status == 1 || ran->exit_status == 2))
+        << describe(ran);
+    return ran && ran->exit_status == 0;
   }
 
   static void as_root(const std::vector<std::string>& systemctl_args) {
@@ -209,32 +252,69 @@ TEST_F(PackageInstallTest, AUserOutsideTheGroupIsRefusedAndNothingChanges) {
   as_root({"disable", kProbe});
 }
 
-TEST_F(PackageInstallTest, TheRuleGrantsTheGroupTheTwoUnitActionsAndNothingElse) {
-  // polkit's own answer for a process of each user, without interaction (pkcheck exits 0 only
-  // when authorised outright).
+TEST_F(PackageInstallTest, TheRuleGrantsTheGroupUnitJobsAndUnitFilesAndNothingElse) {
+  // Details as systemd sends them: unit and verb for a unit's job, none for unit-file calls.
   struct Case {
     const char* action;
+    std::vector<std::string> details;
     bool member_authorised;
   };
   const Case cases[] = {
-      {"org.freedesktop.systemd1.manage-units", true},
-      {"org.freedesktop.systemd1.manage-unit-files", true},
+      {kUnits, {"unit", kProbe, "verb", "start"}, true},
+      {kUnits, {"unit", kProbe, "verb", "stop"}, true},
+      {kUnits, {"unit", kProbe, "verb", "restart"}, true},
+      {kUnits, {"unit", kProbe, "verb", "reload"}, false},
+      {kUnits, {"unit", kProbe, "verb", "kill"}, false},
+      {kUnits, {"unit", kProbe, "verb", "set-property"}, false},
+      {kUnits, {}, false},  // a transient unit's request
+      {kUnitFiles, {}, true},
       // systemd's own policy declares it implied by manage-unit-files.
-      {"org.freedesktop.systemd1.reload-daemon", true},
-      {"org.freedesktop.systemd1.set-environment", false},
-      {"org.freedesktop.systemd1.bypass-dump-ratelimit", false},
-      {"org.freedesktop.policykit.exec", false},
-      {"org.freedesktop.login1.reboot", false},
+      {"org.freedesktop.systemd1.reload-daemon", {}, true},
+      {"org.freedesktop.systemd1.set-environment", {}, false},
+      {"org.freedesktop.systemd1.bypass-dump-ratelimit", {}, false},
+      {"org.freedesktop.policykit.exec", {}, false},
+      {"org.freedesktop.login1.halt", {}, false},
   };
   for (const auto& c : cases) {
     for (const char* user : {kMember, kOutsider}) {
-      SCOPED_TRACE(std::string(c.action) + " for " + user);
-      const auto checked =
-          as_user(user, {"sh", "-c", std::string("exec pkcheck --action-id ") + c.action + " --process $$"});
       const bool expected = c.member_authorised && std::string(user) == kMember;
-      EXPECT_EQ(checked.exit_status == 0, expected) << checked.err;
+      SCOPED_TRACE(std::string(c.action) + " " + testing::PrintToString(c.details) + " for " + user);
+      EXPECT_EQ(authorised(user, "local", c.action, c.details), expected);
     }
   }
+}
+
+TEST_F(PackageInstallTest, AMemberCannotStartATransientUnit) {
+  // systemd-run asks the manager for a transient unit (StartTransientUnit), whose command would
+  // run as root.
+  constexpr const char* kEvidence = "/run/halvern-transient-ran";
+  const auto ran = in_session(kMember, "local", {"systemd-run", "--system", "--wait", "/bin/touch", kEvidence});
+  EXPECT_NE(ran.exit_status, 0) << ran.out;
+  EXPECT_NE(ran.err.find("Interactive authentication required"), std::string::npos) << ran.err;
+  EXPECT_FALSE(exists_inside(kEvidence));
+
+  // The member's own unit jobs and unit-file calls still pass right after.
+  EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
+  EXPECT_EQ(ask(kMember, "enable", kProbe), kSuccess);
+  EXPECT_EQ(file_state(), "enabled");
+  as_root({"stop", kProbe});
+  as_root({"disable", kProbe});
+}
+
+TEST_F(PackageInstallTest, AMemberOutsideALocalActiveSessionGetsNoGrant) {
+  const std::string inactive = std::string("inactive:") + kOutsider;  // the outsider's session holds the seat
+  for (const std::string& kind : {std::string("remote"), inactive, std::string("none")}) {
+    SCOPED_TRACE(kind);
+    EXPECT_FALSE(authorised(kMember, kind, kUnits, {"unit", kProbe, "verb", "start"}));
+    EXPECT_FALSE(authorised(kMember, kind, kUnitFiles));
+  }
+  // Through the program, from a session without a seat, as over ssh.
+  as_root({"stop", kProbe});
+  as_root({"disable", kProbe});
+  EXPECT_EQ(ask(kMember, "start", kProbe, "remote"), kUnauthorized);
+  EXPECT_EQ(active_state(), "inactive");
+  EXPECT_EQ(ask(kMember, "enable", kProbe, "remote"), kUnauthorized);
+  EXPECT_EQ(file_state(), "disabled");
 }
 
 TEST_F(PackageInstallTest, EndingARootProcessGoesThroughPkexecWhichPolkitRefuses) {

@@ -152,6 +152,15 @@ TEST(SortKeys, SameKeysAndOrderWhateverTheLocale) {
       {"Α.Σ", "α.ς"},
       {"1Σ", "1σ"},
       {"Caf\xE9 X", "caf\xE9 x"},  // a byte that is not UTF-8 is kept
+      // Roman numerals and circled capitals have lower-case forms without being letters.
+      {"\u2160", "\u2170"},         // Ⅰ
+      {"\u216F", "\u217F"},         // Ⅿ
+      {"Ⅻ Server", "ⅻ server"},
+      {"\u24B6", "\u24D0"},         // Ⓐ
+      {"\u24CF", "\u24E9"},         // Ⓩ
+      {"Ⓗ\u24B4", "ⓗ\u24B4"},      // ⒴, a parenthesised small letter, has no other case
+      {"\u2170\u2180\u24D0", "\u2170\u2180\u24D0"},  // small forms and ↀ stay
+      {"ⅫΣ", "ⅻς"},                // a numeral is cased, so the sigma ends a word
   };
   for (const Case& c : cases) EXPECT_EQ(display_sort_key(c.display_name), c.key) << c.display_name;
 
