@@ -1,5 +1,5 @@
 // The web view's two rules that need no display: the rendering mode chosen from the machine, and
-// when a page whose web process keeps ending stops being reloaded.
+// when a page whose web process keeps ending is given up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,28 +89,50 @@ TEST(RenderingMode, RenderNodesAndTheirDriversAreRead) {
   EXPECT_TRUE(read_rendering_facts(root.path() / "none", drm).render_nodes.empty());
 }
 
-TEST(WebProcessEnds, ReloadedUntilTheThirdEndWithinAMinute) {
+TEST(WebProcessEnds, ReloadedUntilTheThirdEndWithinAMinuteThenGivenUpUntilAskedAgain) {
+  using enum WebProcessEndAnswer;
   constexpr std::int64_t s = 1'000'000;
+  constexpr std::int64_t kAskedAgain = -1;  // the person asks for the page again
+  struct Step {
+    std::int64_t at;  // seconds, in order; or kAskedAgain
+    WebProcessEndAnswer answer = Reload;
+    int ends = 0;  // within the minute, this one included
+  };
   struct Case {
     const char* what;
-    std::vector<std::int64_t> ends;  // seconds, in order
-    std::vector<bool> reload;        // the answer for each
+    std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"one end", {100}, {true}},
-      {"two ends close together", {100, 101}, {true, true}},
-      {"the third within a minute", {100, 101, 102}, {true, true, false}},
-      {"the third a minute after the first", {100, 130, 160}, {true, true, true}},
-      {"the third just within the minute", {100, 130, 159}, {true, true, false}},
-      {"ends spread out never give up", {0, 40, 80, 120, 160, 200}, {true, true, true, true, true, true}},
-      {"still failing after giving up", {100, 101, 102, 103}, {true, true, false, false}},
-      {"reloaded again once the ends are old", {100, 101, 102, 170}, {true, true, false, true}},
+      {"one end", {{100, Reload, 1}}},
+      {"two ends close together", {{100, Reload, 1}, {101, Reload, 2}}},
+      {"the third within a minute", {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}}},
+      {"the third a minute after the first", {{100, Reload, 1}, {130, Reload, 2}, {160, Reload, 2}}},
+      {"the third just within the minute", {{100, Reload, 1}, {130, Reload, 2}, {159, GiveUp, 3}}},
+      {"ends spread out never give up",
+       {{0, Reload, 1}, {40, Reload, 2}, {80, Reload, 2}, {120, Reload, 2}, {160, Reload, 2}, {200, Reload, 2}}},
+      {"further ends load nothing and are counted",
+       {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}, {103, StayGivenUp, 4}, {104, StayGivenUp, 5}}},
+      {"old ends do not bring the page back",
+       {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}, {161, StayGivenUp, 2}, {300, StayGivenUp, 1}}},
+      {"asked again, the count starts afresh",
+       {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}, {kAskedAgain}, {103, Reload, 1}, {104, Reload, 2},
+        {105, GiveUp, 3}}},
+      {"asked again before giving up", {{100, Reload, 1}, {101, Reload, 2}, {kAskedAgain}, {102, Reload, 1}}},
   };
   for (const auto& c : cases) {
     WebProcessEnds ends;
-    std::vector<bool> answers;
-    for (const std::int64_t at : c.ends) answers.push_back(reload_after_web_process_end(ends, at * s));
-    EXPECT_EQ(answers, c.reload) << c.what;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      if (step.at == kAskedAgain) {
+        start_web_process_ends_afresh(ends);
+        EXPECT_FALSE(ends.given_up) << c.what;
+        continue;
+      }
+      const WebProcessEndVerdict verdict = record_web_process_end(ends, step.at * s);
+      EXPECT_EQ(verdict.answer, step.answer) << c.what << ", step " << i;
+      EXPECT_EQ(verdict.ends_within_window, step.ends) << c.what << ", step " << i;
+      EXPECT_EQ(ends.given_up, step.answer != Reload) << c.what << ", step " << i;
+    }
   }
 }
 
