@@ -33,9 +33,18 @@ TEST(RenderingMode, ChosenFromTheEnvironmentAndTheRenderNodes) {
       {"amdgpu second", {{}, {}, {}, {}, {{"renderD128", "vgem", true}, {"renderD129", "amdgpu", true}}}, WebKitDefault},
       {"no render node", {{}, {}, {}, {}, {}}, Software},
       {"a node this user cannot open", {{}, {}, {}, {}, {node("i915", false)}}, Software},
-      {"a node without a known driver", {{}, {}, {}, {}, {node("")}}, Software},
       {"vgem renders nothing", {{}, {}, {}, {}, {node("vgem")}}, Software},
       {"vkms renders nothing", {{}, {}, {}, {}, {node("vkms")}}, Software},
+      {"vgem and a node this user cannot open",
+       {{}, {}, {}, {}, {{"renderD128", "vgem", true}, {"renderD129", "i915", false}}}, Software},
+      // What cannot be read (no /sys/class/drm in a container, a closed /dev/dri) may well be a GPU.
+      {"a node whose driver cannot be read", {{}, {}, {}, {}, {node("")}}, WebKitDefault},
+      {"vgem beside a node whose driver cannot be read",
+       {{}, {}, {}, {}, {{"renderD128", "vgem", true}, {"renderD129", "", true}}}, WebKitDefault},
+      {"an unreadable driver on a node this user cannot open", {{}, {}, {}, {}, {node("", false)}}, Software},
+      {"software GL asked for over an unreadable driver", {{}, {}, "1", {}, {node("")}}, Software},
+      {"a /dev/dri that cannot be listed", {{}, {}, {}, {}, {}, false}, WebKitDefault},
+      {"software GL asked for over a /dev/dri that cannot be listed", {{}, {}, {}, "llvmpipe", {}, false}, Software},
       {"LIBGL_ALWAYS_SOFTWARE=1", {{}, {}, "1", {}, gpu}, Software},
       {"LIBGL_ALWAYS_SOFTWARE=true", {{}, {}, "true", {}, gpu}, Software},
       {"LIBGL_ALWAYS_SOFTWARE=0", {{}, {}, "0", {}, gpu}, WebKitDefault},
@@ -86,7 +95,23 @@ TEST(RenderingMode, RenderNodesAndTheirDriversAreRead) {
   }
   unsetenv("GALLIUM_DRIVER");
 
-  EXPECT_TRUE(read_rendering_facts(root.path() / "none", drm).render_nodes.empty());
+  EXPECT_TRUE(facts.render_nodes_known);
+
+  // No /dev/dri: no render node, and that is known.
+  const RenderingFacts none = read_rendering_facts(root.path() / "none", drm);
+  EXPECT_TRUE(none.render_nodes.empty());
+  EXPECT_TRUE(none.render_nodes_known);
+  // No /sys/class/drm, as in a container: the nodes are there, their drivers unknown.
+  const RenderingFacts container = read_rendering_facts(dri, root.path() / "no-sys");
+  ASSERT_EQ(container.render_nodes.size(), 2u);
+  EXPECT_EQ(container.render_nodes[0].driver, "");
+  EXPECT_EQ(container.render_nodes[1].driver, "");
+  EXPECT_TRUE(container.render_nodes_known);
+  // A /dev/dri that cannot be listed (not a directory here; closed to a user elsewhere).
+  std::ofstream(root.path() / "file") << "";
+  const RenderingFacts unlisted = read_rendering_facts(root.path() / "file", drm);
+  EXPECT_TRUE(unlisted.render_nodes.empty());
+  EXPECT_FALSE(unlisted.render_nodes_known);
 }
 
 TEST(WebProcessEnds, ReloadedUntilTheThirdEndWithinAMinuteThenGivenUpUntilAskedAgain) {
