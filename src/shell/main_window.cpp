@@ -31,6 +31,7 @@ struct MainWindow::Private {
   // and come back.
   GObjectPtr<GtkWidget> kept_view;
   GObjectPtr<GtkWidget> gone_message;
+  GtkWidget* try_again = nullptr;  // inside `gone_message`
 };
 
 namespace {
@@ -196,6 +197,7 @@ GtkWidget* web_process_gone_message(MainWindow::Private* self) {
   GtkWidget* button = gtk_button_new_with_label("Volver a intentarlo");
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
   g_signal_connect(button, "clicked", G_CALLBACK(on_try_again), self);
+  self->try_again = button;
   gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
@@ -207,6 +209,7 @@ void show_web_process_gone(MainWindow::Private& self) {
   if (!self.kept_view) self.kept_view.reset(GTK_WIDGET(g_object_ref(self.owner->view())));
   if (!self.gone_message) self.gone_message.reset(GTK_WIDGET(g_object_ref_sink(web_process_gone_message(&self))));
   hold_in_window(self.owner->window(), self.gone_message.get());
+  gtk_widget_grab_focus(self.try_again);  // Enter or Space tries again
 }
 
 // The page's web process ended (killed, out of memory, a crash in the engine): load the page

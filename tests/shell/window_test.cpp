@@ -404,6 +404,7 @@ TEST_F(WindowTest, AWebProcessThatKeepsEndingIsGivenUpUntilThePersonAsksAgain) {
         EXPECT_NE(gone.texts.find("Service Halvern no puede mostrar su página"), std::string::npos) << gone.texts;
         if (!gone.buttons.empty()) {
           EXPECT_STREQ(gtk_button_get_label(gone.buttons[0]), "Volver a intentarlo");
+          EXPECT_TRUE(gtk_widget_is_focus(GTK_WIDGET(gone.buttons[0])));
         }
         EXPECT_TRUE(web_processes().empty());
         EXPECT_EQ(count(log.text(), ended), 3u) << log.text();
