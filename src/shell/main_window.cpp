@@ -27,6 +27,11 @@ struct MainWindow::Private {
   WebProcessEnds web_process_ends;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
+  // Taken the first time the window gives up on its page, so that either can leave the window
+  // and come back.
+  GObjectPtr<GtkWidget> kept_view;
+  GObjectPtr<GtkWidget> gone_message;
+  GtkWidget* try_again = nullptr;  // inside `gone_message`
 };
 
 namespace {
@@ -153,39 +158,77 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
   return "desconocido";
 }
 
-// Shown in place of the page once its web process has ended too often. No script: the link
-// loads the page again when the person asks for it.
-std::string web_process_error_page(const std::string& page_url) {
-  GCharPtr url(g_markup_escape_text(page_url.c_str(), -1));
-  return "<!doctype html><html lang=\"es\"><head><meta charset=\"utf-8\"><title>Service Halvern</title>"
-         "<style>:root{color-scheme:light dark}body{font:15px system-ui,sans-serif;max-width:34em;margin:15vh auto;"
-         "padding:0 1.5em;line-height:1.5}h1{font-size:1.3em}</style></head><body>"
-         "<h1>Service Halvern no puede mostrar su página</h1>"
-         "<p>El proceso que dibuja la ventana se ha detenido varias veces seguidas.</p>"
-         "<p><a href=\"" + std::string(url.get()) + "\">Volver a intentarlo</a>, o reinicie el programa.</p>"
-         "<hr><p lang=\"en\">Service Halvern cannot show its page: the process that draws the window stopped "
-         "several times in a row. <a href=\"" + std::string(url.get()) + "\">Try again</a>, or restart the program.</p>"
-         "</body></html>";
+// "1 vez", "3 veces".
+std::string times_text(int count) { return std::to_string(count) + (count == 1 ? " vez" : " veces"); }
+
+// Puts `child` in the window in place of what it holds; the one taken out lives on through the
+// references kept in Private.
+void hold_in_window(GtkWindow* window, GtkWidget* child) {
+  GtkWidget* current = gtk_bin_get_child(GTK_BIN(window));
+  if (current == child) return;
+  if (current) gtk_container_remove(GTK_CONTAINER(window), current);
+  gtk_container_add(GTK_CONTAINER(window), child);
+  gtk_widget_show(child);
+}
+
+// The person asks for the page again: it is loaded once, and its ends are counted afresh.
+void on_try_again(GtkButton*, gpointer user_data) {
+  auto* self = static_cast<MainWindow::Private*>(user_data);
+  start_web_process_ends_afresh(self->web_process_ends);
+  GtkWidget* view = GTK_WIDGET(self->owner->view());
+  hold_in_window(self->owner->window(), view);
+  gtk_widget_grab_focus(view);
+  webkit_web_view_load_uri(self->owner->view(), self->page_url.c_str());
+}
+
+// Shown in place of the view once the page's web process has ended too often. Plain GTK: any
+// page, even an error page, would start another web process.
+GtkWidget* web_process_gone_message(MainWindow::Private* self) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  GtkWidget* title = gtk_label_new(nullptr);
+  gtk_label_set_markup(GTK_LABEL(title),
+                       "<span size=\"large\" weight=\"bold\">Service Halvern no puede mostrar su página</span>");
+  GtkWidget* text = gtk_label_new("El proceso que dibuja la ventana se ha detenido varias veces seguidas.");
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 50);
+  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+  GtkWidget* button = gtk_button_new_with_label("Volver a intentarlo");
+  gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
+  g_signal_connect(button, "clicked", G_CALLBACK(on_try_again), self);
+  self->try_again = button;
+  gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
+  gtk_widget_show_all(box);
+  return box;
+}
+
+void show_web_process_gone(MainWindow::Private& self) {
+  if (!self.kept_view) self.kept_view.reset(GTK_WIDGET(g_object_ref(self.owner->view())));
+  if (!self.gone_message) self.gone_message.reset(GTK_WIDGET(g_object_ref_sink(web_process_gone_message(&self))));
+  hold_in_window(self.owner->window(), self.gone_message.get());
+  gtk_widget_grab_focus(self.try_again);  // Enter or Space tries again
 }
 
 // The page's web process ended (killed, out of memory, a crash in the engine): load the page
-// again, which starts a new process, unless it keeps ending.
+// again, which starts a new process, unless it keeps ending; then nothing starts one until the
+// person asks for the page.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
-  const bool reload = reload_after_web_process_end(self->web_process_ends, g_get_monotonic_time());
+  const WebProcessEndVerdict verdict = record_web_process_end(self->web_process_ends, g_get_monotonic_time());
   if (auto logger = spdlog::get("service_halvern_lib")) {
-    if (reload) {
-      logger->warn("El proceso web de la ventana terminó ({}); se vuelve a cargar la página",
-                   termination_reason(reason));
-    } else {
-      logger->warn("El proceso web de la ventana terminó ({}) {} veces en un minuto; se muestra una página de error",
-                   termination_reason(reason), kWebProcessEndsBeforeGivingUp);
-    }
+    const char* outcome = "la página sigue sin cargarse";
+    if (verdict.answer == WebProcessEndAnswer::Reload) outcome = "se vuelve a cargar la página";
+    if (verdict.answer == WebProcessEndAnswer::GiveUp) outcome = "no se vuelve a cargar la página hasta que se pida";
+    logger->warn("El proceso web de la ventana terminó ({}), {} en el último minuto; {}", termination_reason(reason),
+                 times_text(verdict.ends_within_window), outcome);
   }
-  if (reload) {
-    webkit_web_view_load_uri(view, self->page_url.c_str());
-  } else {
-    webkit_web_view_load_html(view, web_process_error_page(self->page_url).c_str(), "about:blank");
+  switch (verdict.answer) {
+    case WebProcessEndAnswer::Reload: webkit_web_view_load_uri(view, self->page_url.c_str()); break;
+    case WebProcessEndAnswer::GiveUp: show_web_process_gone(*self); break;
+    case WebProcessEndAnswer::StayGivenUp: break;
   }
 }
 
@@ -338,6 +381,9 @@ void MainWindow::show() {
 void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
 
 void MainWindow::evaluate(const std::string& script) {
+  // Given up, the page is gone until the person asks for it: its events are not kept, and nothing
+  // may start a web process meanwhile.
+  if (private_->web_process_ends.given_up) return;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }

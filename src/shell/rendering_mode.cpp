@@ -55,9 +55,16 @@ RenderingChoice choose_rendering_mode(const RenderingFacts& facts) {
   }
   if (mesa_flag(facts.libgl_always_software)) return {RenderingMode::Software, "LIBGL_ALWAYS_SOFTWARE"};
   if (software_gallium(facts.gallium_driver)) return {RenderingMode::Software, "GALLIUM_DRIVER=" + *facts.gallium_driver};
-  const auto gpu = std::find_if(facts.render_nodes.begin(), facts.render_nodes.end(), renders_in_hardware);
-  if (gpu == facts.render_nodes.end()) return {RenderingMode::Software, "sin nodo de renderizado con GPU"};
-  return {RenderingMode::WebKitDefault, gpu->name + " (" + gpu->driver + ")"};
+  if (!facts.render_nodes_known) return {RenderingMode::WebKitDefault, "/dev/dri no se puede leer"};
+  const auto& nodes = facts.render_nodes;
+  if (const auto gpu = std::find_if(nodes.begin(), nodes.end(), renders_in_hardware); gpu != nodes.end()) {
+    return {RenderingMode::WebKitDefault, gpu->name + " (" + gpu->driver + ")"};
+  }
+  // A driver that cannot be read (no /sys/class/drm in a container) may well be a GPU.
+  const auto unknown = std::find_if(nodes.begin(), nodes.end(),
+                                    [](const RenderNode& node) { return node.usable && node.driver.empty(); });
+  if (unknown != nodes.end()) return {RenderingMode::WebKitDefault, unknown->name + " (controlador desconocido)"};
+  return {RenderingMode::Software, "sin nodo de renderizado con GPU"};
 }
 
 RenderingFacts read_rendering_facts(const fs::path& dri_dir, const fs::path& sys_drm_dir) {
@@ -67,7 +74,7 @@ RenderingFacts read_rendering_facts(const fs::path& dri_dir, const fs::path& sys
   facts.libgl_always_software = environment("LIBGL_ALWAYS_SOFTWARE");
   facts.gallium_driver = environment("GALLIUM_DRIVER");
 
-  // No directory, or one that cannot be read, means no render node.
+  // No directory means no render node; one that cannot be listed tells nothing.
   std::error_code error;
   for (fs::directory_iterator it(dri_dir, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
@@ -78,6 +85,7 @@ RenderingFacts read_rendering_facts(const fs::path& dri_dir, const fs::path& sys
     if (!link_error) node.driver = driver.filename().string();
     facts.render_nodes.push_back(std::move(node));
   }
+  if (error && error != std::errc::no_such_file_or_directory) facts.render_nodes_known = false;
   std::sort(facts.render_nodes.begin(), facts.render_nodes.end(),
             [](const RenderNode& a, const RenderNode& b) { return a.name < b.name; });
   return facts;

@@ -1,8 +1,10 @@
 #pragma once
 // How the web view composites, chosen from the machine without creating a GL context: where
-// OpenGL can only be software (no usable render node, or one driven by a driver that cannot
-// render), WebKit's accelerated compositing costs more than it saves, so it is turned off.
-// WebKit's own variables (WEBKIT_DISABLE_COMPOSITING_MODE, WEBKIT_FORCE_COMPOSITING_MODE) win.
+// OpenGL is known to be software only (no render node, none this user may open, or only drivers
+// with no GPU behind them), WebKit's accelerated compositing costs more than it saves, so it is
+// turned off. Where the machine cannot be read (a driver or /dev/dri that cannot be read, as in
+// some containers), WebKit's default stays. WebKit's own variables
+// (WEBKIT_DISABLE_COMPOSITING_MODE, WEBKIT_FORCE_COMPOSITING_MODE) win.
 
 #include <filesystem>
 #include <optional>
@@ -30,6 +32,7 @@ struct RenderingFacts {
   std::optional<std::string> libgl_always_software;       // LIBGL_ALWAYS_SOFTWARE
   std::optional<std::string> gallium_driver;              // GALLIUM_DRIVER
   std::vector<RenderNode> render_nodes;
+  bool render_nodes_known = true;  // false: /dev/dri exists but could not be listed
 };
 
 struct RenderingChoice {

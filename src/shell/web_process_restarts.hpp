@@ -1,7 +1,7 @@
 #pragma once
-// When the web process ends abnormally the page is loaded again, which starts a new one; a page
-// that keeps killing its process is not reloaded for ever: after the third end within a minute
-// the window shows an error page of its own instead.
+// When the web process ends abnormally the page is loaded again, which starts a new one. A page
+// that keeps ending its process is not reloaded for ever: at the third end within a minute the
+// window gives up and starts no web process at all, until the person asks for the page again.
 
 #include <cstdint>
 #include <deque>
@@ -11,12 +11,28 @@ namespace halvern {
 inline constexpr int kWebProcessEndsBeforeGivingUp = 3;
 inline constexpr std::int64_t kWebProcessEndsWindowUs = 60'000'000;
 
-// The monotonic times (microseconds) of the web process's recent ends.
-struct WebProcessEnds {
-  std::deque<std::int64_t> times_us;
+enum class WebProcessEndAnswer {
+  Reload,       // load the page again
+  GiveUp,       // this end is one too many: load nothing, show the window's own message
+  StayGivenUp,  // given up already: still load nothing
 };
 
-// Records an end at `now_us`; whether to load the page again (false: show the error page).
-bool reload_after_web_process_end(WebProcessEnds& ends, std::int64_t now_us);
+struct WebProcessEndVerdict {
+  WebProcessEndAnswer answer = WebProcessEndAnswer::Reload;
+  int ends_within_window = 0;  // this end included
+};
+
+// The monotonic times (microseconds) of the web process's recent ends, and whether the window
+// has given up on its page.
+struct WebProcessEnds {
+  std::deque<std::int64_t> times_us;
+  bool given_up = false;
+};
+
+// Records an end at `now_us` and says what to do about it.
+WebProcessEndVerdict record_web_process_end(WebProcessEnds& ends, std::int64_t now_us);
+
+// The person asked for the page again: the ends before count no more.
+void start_web_process_ends_afresh(WebProcessEnds& ends);
 
 }  // namespace halvern

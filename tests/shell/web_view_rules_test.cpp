@@ -1,5 +1,5 @@
 // The web view's two rules that need no display: the rendering mode chosen from the machine, and
-// when a page whose web process keeps ending stops being reloaded.
+// when a page whose web process keeps ending is given up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +33,18 @@ TEST(RenderingMode, ChosenFromTheEnvironmentAndTheRenderNodes) {
       {"amdgpu second", {{}, {}, {}, {}, {{"renderD128", "vgem", true}, {"renderD129", "amdgpu", true}}}, WebKitDefault},
       {"no render node", {{}, {}, {}, {}, {}}, Software},
       {"a node this user cannot open", {{}, {}, {}, {}, {node("i915", false)}}, Software},
-      {"a node without a known driver", {{}, {}, {}, {}, {node("")}}, Software},
       {"vgem renders nothing", {{}, {}, {}, {}, {node("vgem")}}, Software},
       {"vkms renders nothing", {{}, {}, {}, {}, {node("vkms")}}, Software},
+      {"vgem and a node this user cannot open",
+       {{}, {}, {}, {}, {{"renderD128", "vgem", true}, {"renderD129", "i915", false}}}, Software},
+      // What cannot be read (no /sys/class/drm in a container, a closed /dev/dri) may well be a GPU.
+      {"a node whose driver cannot be read", {{}, {}, {}, {}, {node("")}}, WebKitDefault},
+      {"vgem beside a node whose driver cannot be read",
+       {{}, {}, {}, {}, {{"renderD128", "vgem", true}, {"renderD129", "", true}}}, WebKitDefault},
+      {"an unreadable driver on a node this user cannot open", {{}, {}, {}, {}, {node("", false)}}, Software},
+      {"software GL asked for over an unreadable driver", {{}, {}, "1", {}, {node("")}}, Software},
+      {"a /dev/dri that cannot be listed", {{}, {}, {}, {}, {}, false}, WebKitDefault},
+      {"software GL asked for over a /dev/dri that cannot be listed", {{}, {}, {}, "llvmpipe", {}, false}, Software},
       {"LIBGL_ALWAYS_SOFTWARE=1", {{}, {}, "1", {}, gpu}, Software},
       {"LIBGL_ALWAYS_SOFTWARE=true", {{}, {}, "true", {}, gpu}, Software},
       {"LIBGL_ALWAYS_SOFTWARE=0", {{}, {}, "0", {}, gpu}, WebKitDefault},
@@ -86,31 +95,69 @@ TEST(RenderingMode, RenderNodesAndTheirDriversAreRead) {
   }
   unsetenv("GALLIUM_DRIVER");
 
-  EXPECT_TRUE(read_rendering_facts(root.path() / "none", drm).render_nodes.empty());
+  EXPECT_TRUE(facts.render_nodes_known);
+
+  // No /dev/dri: no render node, and that is known.
+  const RenderingFacts none = read_rendering_facts(root.path() / "none", drm);
+  EXPECT_TRUE(none.render_nodes.empty());
+  EXPECT_TRUE(none.render_nodes_known);
+  // No /sys/class/drm, as in a container: the nodes are there, their drivers unknown.
+  const RenderingFacts container = read_rendering_facts(dri, root.path() / "no-sys");
+  ASSERT_EQ(container.render_nodes.size(), 2u);
+  EXPECT_EQ(container.render_nodes[0].driver, "");
+  EXPECT_EQ(container.render_nodes[1].driver, "");
+  EXPECT_TRUE(container.render_nodes_known);
+  // A /dev/dri that cannot be listed (not a directory here; closed to a user elsewhere).
+  std::ofstream(root.path() / "file") << "";
+  const RenderingFacts unlisted = read_rendering_facts(root.path() / "file", drm);
+  EXPECT_TRUE(unlisted.render_nodes.empty());
+  EXPECT_FALSE(unlisted.render_nodes_known);
 }
 
-TEST(WebProcessEnds, ReloadedUntilTheThirdEndWithinAMinute) {
+TEST(WebProcessEnds, ReloadedUntilTheThirdEndWithinAMinuteThenGivenUpUntilAskedAgain) {
+  using enum WebProcessEndAnswer;
   constexpr std::int64_t s = 1'000'000;
+  constexpr std::int64_t kAskedAgain = -1;  // the person asks for the page again
+  struct Step {
+    std::int64_t at;  // seconds, in order; or kAskedAgain
+    WebProcessEndAnswer answer = Reload;
+    int ends = 0;  // within the minute, this one included
+  };
   struct Case {
     const char* what;
-    std::vector<std::int64_t> ends;  // seconds, in order
-    std::vector<bool> reload;        // the answer for each
+    std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"one end", {100}, {true}},
-      {"two ends close together", {100, 101}, {true, true}},
-      {"the third within a minute", {100, 101, 102}, {true, true, false}},
-      {"the third a minute after the first", {100, 130, 160}, {true, true, true}},
-      {"the third just within the minute", {100, 130, 159}, {true, true, false}},
-      {"ends spread out never give up", {0, 40, 80, 120, 160, 200}, {true, true, true, true, true, true}},
-      {"still failing after giving up", {100, 101, 102, 103}, {true, true, false, false}},
-      {"reloaded again once the ends are old", {100, 101, 102, 170}, {true, true, false, true}},
+      {"one end", {{100, Reload, 1}}},
+      {"two ends close together", {{100, Reload, 1}, {101, Reload, 2}}},
+      {"the third within a minute", {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}}},
+      {"the third a minute after the first", {{100, Reload, 1}, {130, Reload, 2}, {160, Reload, 2}}},
+      {"the third just within the minute", {{100, Reload, 1}, {130, Reload, 2}, {159, GiveUp, 3}}},
+      {"ends spread out never give up",
+       {{0, Reload, 1}, {40, Reload, 2}, {80, Reload, 2}, {120, Reload, 2}, {160, Reload, 2}, {200, Reload, 2}}},
+      {"further ends load nothing and are counted",
+       {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}, {103, StayGivenUp, 4}, {104, StayGivenUp, 5}}},
+      {"old ends do not bring the page back",
+       {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}, {161, StayGivenUp, 2}, {300, StayGivenUp, 1}}},
+      {"asked again, the count starts afresh",
+       {{100, Reload, 1}, {101, Reload, 2}, {102, GiveUp, 3}, {kAskedAgain}, {103, Reload, 1}, {104, Reload, 2},
+        {105, GiveUp, 3}}},
+      {"asked again before giving up", {{100, Reload, 1}, {101, Reload, 2}, {kAskedAgain}, {102, Reload, 1}}},
   };
   for (const auto& c : cases) {
     WebProcessEnds ends;
-    std::vector<bool> answers;
-    for (const std::int64_t at : c.ends) answers.push_back(reload_after_web_process_end(ends, at * s));
-    EXPECT_EQ(answers, c.reload) << c.what;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      if (step.at == kAskedAgain) {
+        start_web_process_ends_afresh(ends);
+        EXPECT_FALSE(ends.given_up) << c.what;
+        continue;
+      }
+      const WebProcessEndVerdict verdict = record_web_process_end(ends, step.at * s);
+      EXPECT_EQ(verdict.answer, step.answer) << c.what << ", step " << i;
+      EXPECT_EQ(verdict.ends_within_window, step.ends) << c.what << ", step " << i;
+      EXPECT_EQ(ends.given_up, step.answer != Reload) << c.what << ", step " << i;
+    }
   }
 }
 

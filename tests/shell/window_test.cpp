@@ -1,7 +1,7 @@
 // The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
 // through the permission check to the command hook and back, events reach listeners, the window
-// stays on our origin, the page comes back when its web process dies, and hiding the window
-// remembers its geometry.
+// stays on our origin, the page comes back when its web process dies (and gives way to a message
+// of the window's own when it keeps dying), and hiding the window remembers its geometry.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -323,50 +323,131 @@ class CapturedLog {
   std::shared_ptr<spdlog::logger> logger_;
 };
 
-TEST_F(WindowTest, APageWhoseWebProcessDiesComesBackUntilItKeepsDying) {
+// What the shown window holds: the texts of its mapped labels, its mapped buttons, and whether
+// the page's view is mapped.
+struct Shown {
+  std::string texts;
+  std::vector<GtkButton*> buttons;
+  bool page = false;
+};
+
+void collect_shown(GtkWidget* widget, Shown& shown) {
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (WEBKIT_IS_WEB_VIEW(widget)) shown.page = true;
+  if (GTK_IS_LABEL(widget)) shown.texts += std::string(gtk_label_get_text(GTK_LABEL(widget))) + "\n";
+  if (GTK_IS_BUTTON(widget)) shown.buttons.push_back(GTK_BUTTON(widget));
+  if (GTK_IS_CONTAINER(widget) && !WEBKIT_IS_WEB_VIEW(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child; child = child->next) collect_shown(GTK_WIDGET(child->data), shown);
+    g_list_free(children);
+  }
+}
+
+Shown shown_in(GtkWindow* window) {
+  Shown shown;
+  collect_shown(GTK_WIDGET(window), shown);
+  return shown;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+  return found;
+}
+
+TEST_F(WindowTest, AWebProcessThatKeepsEndingIsGivenUpUntilThePersonAsksAgain) {
   install_logging();
   CapturedLog log;
+  std::shared_ptr<CommandCall> waiting;
   run_scenario(
-      [](Application&, std::shared_ptr<CommandCall> call) {
-        if (call->command() != "service_details") return false;
-        call->resolve(Json("answered"));
+      [&](Application&, std::shared_ptr<CommandCall> call) {
+        if (call->command() == "service_logs") {
+          waiting = call;  // answered later, once the page is gone
+        } else if (call->command() == "service_details") {
+          call->resolve(Json("answered"));
+        } else {
+          return false;
+        }
         return true;
       },
-      [&](Application&, WebKitWebView* view) {
+      [&](Application& app, WebKitWebView* view) {
+        GtkWindow* window = app.main_window()->window();
+        app.show_main_window();
+        pump_until([&] { return shown_in(window).page; });
+        ASSERT_TRUE(shown_in(window).page);
+
         const std::string page_answers = "return document.title + ' ' + (window.before === undefined);";
+        auto page_comes_back = [&](const std::string& after) {
+          pump_until([&] { return in_page(view, page_answers) == R"("Service Halvern true")"; }, 30000);
+          EXPECT_EQ(in_page(view, page_answers), R"("Service Halvern true")") << after;
+          EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html") << after;
+          EXPECT_EQ(invoke(view, "service_details"), R"({"value":"answered"})") << after;
+          EXPECT_TRUE(shown_in(window).page) << after;
+        };
+        const std::string ended = "warning service_halvern_lib: El proceso web de la ventana terminó (fallo), ";
         for (int end = 1; end <= 2; ++end) {
           in_page(view, "window.before = true; return 0;");
           kill_web_process();
-          // A new web process shows the page again, and its calls are answered.
-          pump_until([&] { return in_page(view, page_answers) == R"("Service Halvern true")"; }, 30000);
-          EXPECT_EQ(in_page(view, page_answers), R"("Service Halvern true")") << "after end " << end;
-          EXPECT_STREQ(webkit_web_view_get_uri(view), "halvern://app/index.html");
-          EXPECT_EQ(invoke(view, "service_details"), R"({"value":"answered"})");
+          page_comes_back("after end " + std::to_string(end));
         }
-        EXPECT_NE(log.text().find("warning service_halvern_lib: El proceso web de la ventana terminó (fallo); "
-                                  "se vuelve a cargar la página"),
+
+        // A call the page is still waiting for when the third end within the minute comes.
+        in_page(view, "window.__HALVERN__.invoke('service_logs', {}); return 0;");
+        pump_until([&] { return waiting != nullptr; });
+        ASSERT_NE(waiting, nullptr);
+        kill_web_process();
+        // The third end: a message of the window's own, with no web process behind it.
+        pump_until([&] { return !shown_in(window).buttons.empty(); }, 30000);
+        Shown gone = shown_in(window);
+        EXPECT_EQ(gone.buttons.size(), 1u) << gone.texts;
+        EXPECT_FALSE(gone.page);
+        EXPECT_NE(gone.texts.find("Service Halvern no puede mostrar su página"), std::string::npos) << gone.texts;
+        if (!gone.buttons.empty()) {
+          EXPECT_STREQ(gtk_button_get_label(gone.buttons[0]), "Volver a intentarlo");
+          EXPECT_TRUE(gtk_widget_is_focus(GTK_WIDGET(gone.buttons[0])));
+        }
+        EXPECT_TRUE(web_processes().empty());
+        EXPECT_EQ(count(log.text(), ended), 3u) << log.text();
+        EXPECT_NE(log.text().find(ended + "1 vez en el último minuto; se vuelve a cargar la página"),
                   std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find(ended + "2 veces en el último minuto; se vuelve a cargar la página"),
+                  std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find(ended + "3 veces en el último minuto; no se vuelve a cargar"), std::string::npos)
             << log.text();
 
-        // The third end within the minute: an error page of our own instead of another reload.
+        // Given up, nothing starts a web process by itself: not a further kill attempt, not the
+        // page's events, not the late answer, not hiding and showing the window.
+        for (int round = 0; round < 6; ++round) {
+          for (const pid_t pid : web_processes()) kill(pid, SIGKILL);
+          app.emit_event("services-changed", Json());
+          if (round == 1) {
+            waiting->resolve(Json("late"));
+            waiting.reset();
+          }
+          if (round == 2) app.hide_main_window();
+          if (round == 3) app.show_main_window();
+          pump_until([] { return !web_processes().empty(); }, 1000);
+          EXPECT_TRUE(web_processes().empty()) << "round " << round;
+        }
+        pump_until([&] { return !shown_in(window).buttons.empty(); });
+        gone = shown_in(window);
+        ASSERT_EQ(gone.buttons.size(), 1u);
+        EXPECT_FALSE(gone.page);
+        EXPECT_EQ(count(log.text(), ended), 3u) << log.text();
+
+        // The button shows the page again, with a web process that answers.
+        gtk_button_clicked(gone.buttons[0]);
+        page_comes_back("after trying again");
+        EXPECT_FALSE(web_processes().empty());
+        EXPECT_TRUE(shown_in(window).buttons.empty());
+
+        // Asked for by the person, the count starts afresh: one more end reloads the page.
         kill_web_process();
-        pump_until([&] { return in_page(view, "return document.title;") == R"("Service Halvern")" &&
-                                std::string(webkit_web_view_get_uri(view)) == "about:blank"; },
-                   30000);
-        EXPECT_STREQ(webkit_web_view_get_uri(view), "about:blank");
-        EXPECT_EQ(in_page(view, "return document.querySelector('h1').textContent;"),
-                  R"("Service Halvern no puede mostrar su página")");
-        EXPECT_EQ(in_page(view, "return document.querySelector('a').getAttribute('href');"),
-                  R"("halvern://app/index.html")");
-        EXPECT_NE(log.text().find("terminó (fallo) 3 veces en un minuto; se muestra una página de error"),
-                  std::string::npos)
+        page_comes_back("after an end once tried again");
+        EXPECT_EQ(count(log.text(), ended + "1 vez en el último minuto; se vuelve a cargar la página"), 2u)
             << log.text();
-        // The error page may call nothing.
-        EXPECT_EQ(invoke(view, "service_details"), R"({"error":"Command service_details not allowed by ACL"})");
-        // Its link loads the page again.
-        in_page(view, "document.querySelector('a').click(); return 0;");
-        pump_until([&] { return in_page(view, "return location.href;") == R"("halvern://app/index.html")"; });
-        EXPECT_EQ(invoke(view, "service_details"), R"({"value":"answered"})");
       });
 }
 
