@@ -26,6 +26,26 @@ const stopAll = (...names) => names.forEach((n) => systemd.systemctl('stop', n))
 
 export const scenarios = [
   {
+    // What the other scenarios rely on from the driver client (lib/webdriver.mjs).
+    name: 'driver-client',
+    async run(ctx) {
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        // An element whose node the page replaced between two commands is found again.
+        const nav = await page.byText('nav[aria-label="Principal"] button', 'Procesos', { partial: true });
+        const label = await nav.find('span.flex-1');
+        // An equal node in its place, as a re-rendered list puts fresh rows in place of old ones.
+        await app.session.execute(`const [node] = arguments;
+          const copy = node.cloneNode(true);
+          copy.addEventListener('click', () => { window.hvClicks = (window.hvClicks ?? 0) + 1; });
+          node.replaceWith(copy);`, nav);
+        assert.equal(await label.text(), 'Procesos');
+        await nav.click();
+        assert.equal(await app.session.execute('return window.hvClicks ?? 0'), 1);
+      });
+    },
+  },
+
+  {
     name: 'services-list-and-search',
     async run(ctx) {
       await withApp(ctx, freshHome(ctx.name), async (app, page) => {
@@ -282,20 +302,19 @@ export const scenarios = [
         await withApp(ctx, freshHome(ctx.name), async (app, page) => {
           await page.nav('Procesos');
           await page.search(String(victim.pid));
-          await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
           // Search ranks by score: the exact id comes first.
           await waitFor('the spawned process to lead the list', () => app.session.execute(
             `const rows = [...document.querySelectorAll('[role=row][data-pid]')];
              rows.sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top);
              return rows[0]?.getAttribute('data-pid') === arguments[0];`, String(victim.pid)));
-          // Found again once the list has settled: the row seen first may have been replaced.
+          // By its pid: a command on a row whose node the page has replaced finds the row again.
           const row = await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
           const rowText = await row.text();
           assert.ok(rowText.includes('hve2e-victim'), rowText);
           assert.ok(rowText.includes(`${program} 900`), 'the command line is shown');
           assert.ok(rowText.includes('root'), 'the user is shown');
 
-          await app.session.hover(row);
+          await row.hover();
           await (await row.find('button[aria-label="Terminar hve2e-victim"]')).click();
           await page.dialog();
           assert.ok((await page.dialogText()).includes(`¿Terminar «hve2e-victim» (PID ${victim.pid})?`));

@@ -53,10 +53,29 @@ export async function waitFor(what, probe, { timeout = 15000, interval = 150 } =
   }
 }
 
+const STALE = 'stale element reference';
+
+// Runs `command`; when the page has replaced the element's node meanwhile (a list re-rendered,
+// a row remounted), finds the element again with `locate` and runs the command on the new node.
+async function onFreshNode(element, command) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await command();
+    } catch (error) {
+      if (error.code !== STALE || !element.locate || attempt >= 5) throw error;
+      const fresh = await waitFor('the replaced element to be found again', () => element.locate(), { timeout: 5000 });
+      element.id = fresh.id;
+    }
+  }
+}
+
 export class Element {
   constructor(session, id) {
     this.session = session;
     this.id = id;
+    // Finds the element again by what found it (a selector, a text); set by the finder. Without
+    // it a replaced node is an error.
+    this.locate = null;
   }
   get path() {
     return `/element/${this.id}`;
@@ -66,18 +85,20 @@ export class Element {
   }
   // Cards glide and toasts slide in: while they move, the driver may find the element outside
   // the view or under another one, so a click is retried for a while.
-  async click({ timeout = 10000 } = {}) {
-    const deadline = Date.now() + timeout;
-    await this.settle();
-    for (;;) {
-      try {
-        return await this.session.cmd('POST', `${this.path}/click`, {});
-      } catch (error) {
-        const moving = error.code === 'element not interactable' || error.code === 'element click intercepted';
-        if (!moving || Date.now() >= deadline) throw error;
-        await sleep(200);
+  click({ timeout = 10000 } = {}) {
+    return onFreshNode(this, async () => {
+      const deadline = Date.now() + timeout;
+      await this.settle();
+      for (;;) {
+        try {
+          return await this.session.cmd('POST', `${this.path}/click`, {});
+        } catch (error) {
+          const moving = error.code === 'element not interactable' || error.code === 'element click intercepted';
+          if (!moving || Date.now() >= deadline) throw error;
+          await sleep(200);
+        }
       }
-    }
+    });
   }
   // Waits (a few seconds at most) until the element stops moving, so a click lands on it.
   async settle() {
@@ -92,20 +113,40 @@ export class Element {
   }
 
   type(text) {
-    return this.session.cmd('POST', `${this.path}/value`, { text });
+    return onFreshNode(this, () => this.session.cmd('POST', `${this.path}/value`, { text }));
   }
   // The text content: the driver's rendered text leaves out text cut off with an ellipsis.
   text() {
-    return this.session.execute('return arguments[0].textContent', this);
+    return onFreshNode(this, () => this.session.execute('return arguments[0].textContent', this));
   }
   attribute(name) {
-    return this.session.cmd('GET', `${this.path}/attribute/${encodeURIComponent(name)}`);
+    return onFreshNode(this, () => this.session.cmd('GET', `${this.path}/attribute/${encodeURIComponent(name)}`));
   }
   displayed() {
-    return this.session.cmd('GET', `${this.path}/displayed`);
+    return onFreshNode(this, () => this.session.cmd('GET', `${this.path}/displayed`));
   }
-  async find(css) {
-    return this.session.wrap(await this.session.cmd('POST', `${this.path}/element`, { using: 'css selector', value: css }));
+  find(css) {
+    return onFreshNode(this, async () => {
+      const found = this.session.wrap(await this.session.cmd('POST', `${this.path}/element`, { using: 'css selector', value: css }));
+      found.locate = () => this.find(css);
+      return found;
+    });
+  }
+  // Moves the pointer over the element (rows that show their buttons on hover).
+  hover() {
+    return onFreshNode(this, async () => {
+      await this.session.cmd('POST', '/actions', {
+        actions: [
+          {
+            type: 'pointer',
+            id: 'mouse',
+            parameters: { pointerType: 'mouse' },
+            actions: [{ type: 'pointerMove', duration: 0, origin: this.toJSON(), x: 0, y: 0 }],
+          },
+        ],
+      });
+      await this.session.cmd('DELETE', '/actions');
+    });
   }
 }
 
@@ -136,7 +177,9 @@ export class Session {
   }
 
   async find(css) {
-    return this.wrap(await this.cmd('POST', '/element', { using: 'css selector', value: css }));
+    const found = this.wrap(await this.cmd('POST', '/element', { using: 'css selector', value: css }));
+    found.locate = () => this.find(css);
+    return found;
   }
 
   async findAll(css) {
@@ -148,34 +191,24 @@ export class Session {
     return this.wrap(await this.cmd('POST', '/execute/sync', { script, args }));
   }
 
-  // Waits until `css` matches an element (a displayed one, unless `visible` is false).
-  async waitFind(css, { timeout = 15000, visible = true } = {}) {
-    return waitFor(`element ${css}`, async () => {
-      const found = await this.findAll(css);
-      for (const element of found) {
-        if (!visible || (await element.displayed())) return element;
+  // The first element matching `css` (a displayed one, unless `visible` is false), or null.
+  async firstMatch(css, { visible = true } = {}) {
+    for (const element of await this.findAll(css)) {
+      if (!visible || (await element.displayed())) {
+        element.locate = () => this.firstMatch(css, { visible });
+        return element;
       }
-      return null;
-    }, { timeout });
+    }
+    return null;
+  }
+
+  // Waits until `css` matches an element (a displayed one, unless `visible` is false).
+  waitFind(css, { timeout = 15000, visible = true } = {}) {
+    return waitFor(`element ${css}`, () => this.firstMatch(css, { visible }), { timeout });
   }
 
   async screenshot() {
     return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
-  }
-
-  // Moves the pointer over an element (rows that show their buttons on hover).
-  async hover(element) {
-    await this.cmd('POST', '/actions', {
-      actions: [
-        {
-          type: 'pointer',
-          id: 'mouse',
-          parameters: { pointerType: 'mouse' },
-          actions: [{ type: 'pointerMove', duration: 0, origin: element.toJSON(), x: 0, y: 0 }],
-        },
-      ],
-    });
-    await this.cmd('DELETE', '/actions');
   }
 }
 
