@@ -5,6 +5,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { Page, replaceText } from './lib/page.mjs';
+import { pngSize } from './lib/png.mjs';
 import { alive, App, freshHome, readConfig, runDirect, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
 import { BROKEN_LINE, descriptionOf, RELEASE_FILE, units } from './units.mjs';
 
@@ -30,6 +31,13 @@ export const scenarios = [
     name: 'driver-client',
     async run(ctx) {
       await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        // Pictures of a page where nothing changes, one after the other.
+        await sleep(3000);
+        const viewport = await app.session.execute('return [window.innerWidth, window.innerHeight]');
+        for (let i = 1; i <= 2; i += 1) {
+          assert.deepEqual(pngSize(await app.session.screenshot()), viewport, `capture ${i} is the page`);
+        }
+
         // An element whose node the page replaced between two commands is found again.
         const nav = await page.byText('nav[aria-label="Principal"] button', 'Procesos', { partial: true });
         const label = await nav.find('span.flex-1');

@@ -12,15 +12,24 @@ export class WebDriverError extends Error {
 
 // No driver command of these scenarios takes this long; a hung driver fails the scenario.
 const COMMAND_LIMIT_MS = 120000;
+// A capture comes back within a few seconds once the page paints (see Session.screenshot).
+const CAPTURE_LIMIT_MS = 30000;
 
-async function call(base, method, path, body) {
-  const response = await fetch(`${base}${path}`, {
-    method,
-    signal: AbortSignal.timeout(COMMAND_LIMIT_MS),
-    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
+async function call(base, method, path, body, limit = COMMAND_LIMIT_MS) {
+  let response;
+  let text;
+  try {
+    response = await fetch(`${base}${path}`, {
+      method,
+      signal: AbortSignal.timeout(limit),
+      headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    text = await response.text();
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+    throw new Error(`${method} ${path}: no answer within ${limit / 1000} s`);
+  }
   let parsed;
   try {
     parsed = text ? JSON.parse(text) : {};
@@ -162,8 +171,8 @@ export class Session {
     return new Session(base, value.sessionId, value.capabilities);
   }
 
-  cmd(method, path, body) {
-    return call(this.base, method, `/session/${this.id}${path}`, body);
+  cmd(method, path, body, limit) {
+    return call(this.base, method, `/session/${this.id}${path}`, body, limit);
   }
 
   wrap(value) {
@@ -207,10 +216,35 @@ export class Session {
     return waitFor(`element ${css}`, () => this.firstMatch(css, { visible }), { timeout });
   }
 
+  // The page as shown. WebKit answers a capture after the web process next paints. Without
+  // accelerated compositing (no GPU, or WEBKIT_DISABLE_COMPOSITING_MODE) a page where nothing
+  // changes paints nothing, and the capture would wait forever: while it waits, a transparent
+  // pixel of our own is repainted. A hidden window paints nothing whatever changes.
   async screenshot() {
-    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+    const capture = this.cmd('GET', '/screenshot', undefined, CAPTURE_LIMIT_MS);
+    const answered = capture.then(() => true, () => true);
+    const inPage = (script) => this.cmd('POST', '/execute/sync', { script, args: [] }, 5000).catch(() => {});
+    try {
+      do await inPage(REPAINT);
+      while (!(await Promise.race([answered, sleep(250).then(() => false)])));
+      return Buffer.from(await capture, 'base64');
+    } finally {
+      await inPage(`document.getElementById(${JSON.stringify(REPAINT_ID)})?.remove()`);
+    }
   }
 }
+
+const REPAINT_ID = 'halvern-e2e-repaint';
+// Each run changes the pixel's colour, always fully transparent, so that WebKit repaints it.
+const REPAINT = `let pixel = document.getElementById(${JSON.stringify(REPAINT_ID)});
+  if (!pixel) {
+    pixel = document.createElement('div');
+    pixel.id = ${JSON.stringify(REPAINT_ID)};
+    pixel.setAttribute('aria-hidden', 'true');
+    pixel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+    document.body.appendChild(pixel);
+  }
+  pixel.style.backgroundColor = pixel.style.backgroundColor === 'rgba(0, 0, 0, 0)' ? 'rgba(255, 255, 255, 0)' : 'rgba(0, 0, 0, 0)';`;
 
 export async function driverStatus(base) {
   return call(base, 'GET', '/status');
