@@ -6,11 +6,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { Page, replaceText } from './lib/page.mjs';
 import { pngSize } from './lib/png.mjs';
-import { alive, App, freshHome, readConfig, runDirect, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
+import { alive, App, freshHome, readConfig, runDirect, savePicture, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
 import { BROKEN_LINE, descriptionOf, RELEASE_FILE, units } from './units.mjs';
 
-// Starts the application in `home`, waits for its page, runs `body`, takes the end screenshot and
-// ends the application whatever happens.
+// Starts the application in `home`, waits for its page, runs `body`, takes the end picture (a
+// failed or impossible capture says why and takes the X screen instead) and ends the
+// application whatever happens.
 async function withApp(ctx, home, body, options = {}) {
   const app = await App.launch(home, options);
   ctx.apps.push(app);
@@ -383,11 +384,18 @@ export const scenarios = [
     name: 'tray-quit',
     async run(ctx) {
       const home = freshHome(ctx.name);
-      const { exit } = startDirect(home, { timeout: 90000 });
-      await waitFor('the window', () => xwindow.state() === 'viewable', { timeout: 60000 });
-      await waitFor('the tray menu', () => tray.labels().includes('Salir'), { timeout: 30000 });
+      const launch = startDirect(home, { timeout: 90000 });
+      try {
+        await waitFor('the window', () => xwindow.state() === 'viewable', { timeout: 60000 });
+        await waitFor('the page in the window', () => xwindow.painted(), { timeout: 30000 });
+        await waitFor('the tray menu', () => tray.labels().includes('Salir'), { timeout: 30000 });
+      } catch (error) {
+        throw new Error(`${error.message}\n  the program's log:\n${launch.stderr()}`);
+      }
+      // No driver here: the picture is the X screen's.
+      savePicture(`${ctx.name}-1`);
       tray.click('Salir', { ends: true });
-      const { code, signal, stderr } = await exit;
+      const { code, signal, stderr } = await launch.exit;
       assert.deepEqual({ code, signal }, { code: 0, signal: null }, stderr);
       assert.equal(xwindow.state(), 'absent');
     },
