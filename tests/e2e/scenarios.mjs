@@ -5,11 +5,13 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { Page, replaceText } from './lib/page.mjs';
-import { alive, App, freshHome, readConfig, runDirect, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
+import { pngSize } from './lib/png.mjs';
+import { alive, App, freshHome, readConfig, runDirect, savePicture, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
 import { BROKEN_LINE, descriptionOf, RELEASE_FILE, units } from './units.mjs';
 
-// Starts the application in `home`, waits for its page, runs `body`, takes the end screenshot and
-// ends the application whatever happens.
+// Starts the application in `home`, waits for its page, runs `body`, takes the end picture (a
+// failed or impossible capture says why and takes the X screen instead) and ends the
+// application whatever happens.
 async function withApp(ctx, home, body, options = {}) {
   const app = await App.launch(home, options);
   ctx.apps.push(app);
@@ -25,6 +27,33 @@ async function withApp(ctx, home, body, options = {}) {
 const stopAll = (...names) => names.forEach((n) => systemd.systemctl('stop', n));
 
 export const scenarios = [
+  {
+    // What the other scenarios rely on from the driver client (lib/webdriver.mjs).
+    name: 'driver-client',
+    async run(ctx) {
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        // Pictures of a page where nothing changes, one after the other.
+        await sleep(3000);
+        const viewport = await app.session.execute('return [window.innerWidth, window.innerHeight]');
+        for (let i = 1; i <= 2; i += 1) {
+          assert.deepEqual(pngSize(await app.session.screenshot()), viewport, `capture ${i} is the page`);
+        }
+
+        // An element whose node the page replaced between two commands is found again.
+        const nav = await page.byText('nav[aria-label="Principal"] button', 'Procesos', { partial: true });
+        const label = await nav.find('span.flex-1');
+        // An equal node in its place, as a re-rendered list puts fresh rows in place of old ones.
+        await app.session.execute(`const [node] = arguments;
+          const copy = node.cloneNode(true);
+          copy.addEventListener('click', () => { window.hvClicks = (window.hvClicks ?? 0) + 1; });
+          node.replaceWith(copy);`, nav);
+        assert.equal(await label.text(), 'Procesos');
+        await nav.click();
+        assert.equal(await app.session.execute('return window.hvClicks ?? 0'), 1);
+      });
+    },
+  },
+
   {
     name: 'services-list-and-search',
     async run(ctx) {
@@ -282,20 +311,19 @@ export const scenarios = [
         await withApp(ctx, freshHome(ctx.name), async (app, page) => {
           await page.nav('Procesos');
           await page.search(String(victim.pid));
-          await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
           // Search ranks by score: the exact id comes first.
           await waitFor('the spawned process to lead the list', () => app.session.execute(
             `const rows = [...document.querySelectorAll('[role=row][data-pid]')];
              rows.sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top);
              return rows[0]?.getAttribute('data-pid') === arguments[0];`, String(victim.pid)));
-          // Found again once the list has settled: the row seen first may have been replaced.
+          // By its pid: a command on a row whose node the page has replaced finds the row again.
           const row = await app.session.waitFind(`[role=row][data-pid="${victim.pid}"]`);
           const rowText = await row.text();
           assert.ok(rowText.includes('hve2e-victim'), rowText);
           assert.ok(rowText.includes(`${program} 900`), 'the command line is shown');
           assert.ok(rowText.includes('root'), 'the user is shown');
 
-          await app.session.hover(row);
+          await row.hover();
           await (await row.find('button[aria-label="Terminar hve2e-victim"]')).click();
           await page.dialog();
           assert.ok((await page.dialogText()).includes(`¿Terminar «hve2e-victim» (PID ${victim.pid})?`));
@@ -356,11 +384,18 @@ export const scenarios = [
     name: 'tray-quit',
     async run(ctx) {
       const home = freshHome(ctx.name);
-      const { exit } = startDirect(home, { timeout: 90000 });
-      await waitFor('the window', () => xwindow.state() === 'viewable', { timeout: 60000 });
-      await waitFor('the tray menu', () => tray.labels().includes('Salir'), { timeout: 30000 });
+      const launch = startDirect(home, { timeout: 90000 });
+      try {
+        await waitFor('the window', () => xwindow.state() === 'viewable', { timeout: 60000 });
+        await waitFor('the page in the window', () => xwindow.painted(), { timeout: 30000 });
+        await waitFor('the tray menu', () => tray.labels().includes('Salir'), { timeout: 30000 });
+      } catch (error) {
+        throw new Error(`${error.message}\n  the program's log:\n${launch.stderr()}`);
+      }
+      // No driver here: the picture is the X screen's.
+      savePicture(`${ctx.name}-1`);
       tray.click('Salir', { ends: true });
-      const { code, signal, stderr } = await exit;
+      const { code, signal, stderr } = await launch.exit;
       assert.deepEqual({ code, signal }, { code: 0, signal: null }, stderr);
       assert.equal(xwindow.state(), 'absent');
     },

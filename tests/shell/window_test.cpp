@@ -1,7 +1,8 @@
 // The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
 // through the permission check to the command hook and back, events reach listeners, the window
 // stays on our origin, the page comes back when its web process dies (and gives way to a message
-// of the window's own when it keeps dying), and hiding the window remembers its geometry.
+// of the window's own when it keeps dying), hiding the window remembers its geometry, and the
+// window shown again shows the page as it is.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -495,6 +497,54 @@ TEST_F(WindowTest, ASessionThatNeverShowedTheWindowRemembersNoPlace) {
   auto expected = Json::parse(restored);
   expected["main"]["visible"] = false;
   EXPECT_EQ(Json::parse(read_file(test_state_file(home_))), expected);
+}
+
+// The colour the display shows at (x, y) of the window, as 0xRRGGBB; nothing when unreadable.
+std::optional<guint32> shown_colour(GtkWindow* window, int x, int y) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!surface || !gtk_widget_get_visible(GTK_WIDGET(window))) return std::nullopt;
+  GObjectPtr<GdkPixbuf> pixel(gdk_pixbuf_get_from_window(surface, x, y, 1, 1));
+  if (!pixel) return std::nullopt;
+  const guchar* rgb = gdk_pixbuf_read_pixels(pixel.get());
+  return (guint32{rgb[0]} << 16) | (guint32{rgb[1]} << 8) | rgb[2];
+}
+
+// A window brought back from the tray shows the page as it is now, also what changed while it
+// was hidden, and goes on showing its changes.
+TEST_F(WindowTest, AWindowShownAgainShowsThePageAsItIsNow) {
+  run_scenario(nullptr, [](Application& app, WebKitWebView* view) {
+    GtkWindow* window = app.main_window()->window();
+    // A block of one colour over the page, at 100..300 in both directions.
+    auto paint = [&](const char* colour) {
+      return in_page(view, std::string(R"(
+        let block = document.getElementById('probe');
+        if (!block) {
+          block = document.createElement('div');
+          block.id = 'probe';
+          block.style.cssText = 'position:fixed;left:100px;top:100px;width:200px;height:200px;z-index:2147483647';
+          document.body.appendChild(block);
+        }
+        block.style.background = ')") + colour + "'; return true;");
+    };
+    auto shows = [&](guint32 colour) {
+      pump_until([&] { return shown_colour(window, 200, 200) == colour; });
+      return shown_colour(window, 200, 200) == colour;
+    };
+
+    app.show_main_window();
+    ASSERT_EQ(paint("#ff0000"), "true");
+    EXPECT_TRUE(shows(0xff0000));
+
+    app.hide_main_window();
+    pump_until([&] { return !app.main_window_visible(); });
+    ASSERT_EQ(paint("#0000ff"), "true");
+    pump_for(300);
+    app.show_main_window();
+    EXPECT_TRUE(shows(0x0000ff)) << "shows " << std::hex << shown_colour(window, 200, 200).value_or(0);
+
+    ASSERT_EQ(paint("#00ff00"), "true");
+    EXPECT_TRUE(shows(0x00ff00)) << "shows " << std::hex << shown_colour(window, 200, 200).value_or(0);
+  });
 }
 
 TEST_F(WindowTest, PageStorageSurvivesARestart) {

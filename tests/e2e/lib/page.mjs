@@ -20,15 +20,17 @@ export class Page {
   // The first element matching `css` whose trimmed text equals `text` (or contains it, with
   // `partial`), waited for.
   async byText(css, text, { partial = false, timeout = 20000 } = {}) {
-    return waitFor(`${css} with text "${text}"`, () =>
-      this.s.execute(
-        `const [css, text, partial] = arguments;
-         return [...document.querySelectorAll(css)].find((e) => {
-           const t = e.textContent.trim();
-           return partial ? t.includes(text) : t === text;
-         }) ?? null;`,
-        css, text, partial,
-      ), { timeout });
+    const query = () => this.s.execute(
+      `const [css, text, partial] = arguments;
+       return [...document.querySelectorAll(css)].find((e) => {
+         const t = e.textContent.trim();
+         return partial ? t.includes(text) : t === text;
+       }) ?? null;`,
+      css, text, partial,
+    );
+    const element = await waitFor(`${css} with text "${text}"`, query, { timeout });
+    element.locate = query;
+    return element;
   }
 
   async click(css, text, options) {

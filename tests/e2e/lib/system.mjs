@@ -3,6 +3,7 @@
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { encodePng } from './png.mjs';
 import { Session, sleep, waitFor } from './webdriver.mjs';
 
 const required = (name) => {
@@ -115,10 +116,30 @@ export const xwindow = {
   state() {
     return run(tier.xHelper, ['state']).stdout.trim();
   },
+  // Whether the shown window holds the page rather than a plain background.
+  painted() {
+    return run(tier.xHelper, ['painted']).stdout.trim() === 'painted';
+  },
   close() {
     run(tier.xHelper, ['close']);
   },
+  // The whole screen as a PNG file: what a person would see, a hidden window left out.
+  screen() {
+    const result = spawnSync(tier.xHelper, ['grab'], { maxBuffer: 64 * 1024 * 1024, timeout: 30000 });
+    if (result.error) throw result.error;
+    const header = /^P6\n(\d+) (\d+)\n255\n/.exec(result.stdout.toString('latin1', 0, 32));
+    if (result.status !== 0 || !header) throw new Error(`x-window grab exited ${result.status}: ${result.stderr}`);
+    const [text, width, height] = header;
+    return encodePng(Number(width), Number(height), result.stdout.subarray(text.length));
+  },
 };
+
+// Saves `picture` (a PNG file's bytes, or the X screen when none) as NAME.png in the artifacts.
+export function savePicture(name, picture = xwindow.screen()) {
+  const file = path.join(tier.artifacts, `${name}.png`);
+  fs.writeFileSync(file, picture);
+  return file;
+}
 
 // --- the application -----------------------------------------------------------------------------
 export const alive = (pid) => {
@@ -215,10 +236,19 @@ export class App {
           [...main.querySelectorAll('button')].some((b) => /^(Reintentar|Retry)$/.test(b.textContent.trim()));`), { timeout });
   }
 
+  // The page as the driver captures it; the X screen when the window is not shown (a hidden
+  // window paints nothing, so the driver has nothing to give) or the capture fails.
   async screenshot(name) {
-    const file = path.join(tier.artifacts, `${name}.png`);
-    fs.writeFileSync(file, await this.session.screenshot());
-    return file;
+    if (xwindow.state() !== 'viewable') {
+      console.log(`  ${name}: the window is not shown; the X screen instead`);
+      return savePicture(name);
+    }
+    try {
+      return savePicture(name, await this.session.screenshot());
+    } catch (error) {
+      console.log(`  ${name}: no capture from the driver (${error.message}); the X screen instead`);
+      return savePicture(name);
+    }
   }
 
   // Ends the WebDriver session (the driver ends the program) and waits until the process is gone.
@@ -243,7 +273,8 @@ export class App {
 }
 
 // Starts the executable directly, as a desktop would (no WebDriver). `exit` resolves with its
-// exit status, or rejects after `timeout` ms, when the process is killed.
+// exit status, or rejects after `timeout` ms, when the process is killed; `stderr()` is what it
+// has written so far.
 export function startDirect(home, { args = [], timeout = 30000 } = {}) {
   const child = spawn(tier.binary, args, {
     env: { ...process.env, ...appEnvironment(home) },
@@ -262,7 +293,7 @@ export function startDirect(home, { args = [], timeout = 30000 } = {}) {
       resolve({ code, signal, stderr });
     });
   });
-  return { child, exit };
+  return { child, exit, stderr: () => stderr };
 }
 
 // A second launch: runs the executable directly and resolves with its exit status.

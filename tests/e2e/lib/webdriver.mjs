@@ -12,15 +12,24 @@ export class WebDriverError extends Error {
 
 // No driver command of these scenarios takes this long; a hung driver fails the scenario.
 const COMMAND_LIMIT_MS = 120000;
+// A capture comes back within a few seconds once the page paints (see Session.screenshot).
+const CAPTURE_LIMIT_MS = 30000;
 
-async function call(base, method, path, body) {
-  const response = await fetch(`${base}${path}`, {
-    method,
-    signal: AbortSignal.timeout(COMMAND_LIMIT_MS),
-    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
+async function call(base, method, path, body, limit = COMMAND_LIMIT_MS) {
+  let response;
+  let text;
+  try {
+    response = await fetch(`${base}${path}`, {
+      method,
+      signal: AbortSignal.timeout(limit),
+      headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    text = await response.text();
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+    throw new Error(`${method} ${path}: no answer within ${limit / 1000} s`);
+  }
   let parsed;
   try {
     parsed = text ? JSON.parse(text) : {};
@@ -53,10 +62,29 @@ export async function waitFor(what, probe, { timeout = 15000, interval = 150 } =
   }
 }
 
+const STALE = 'stale element reference';
+
+// Runs `command`; when the page has replaced the element's node meanwhile (a list re-rendered,
+// a row remounted), finds the element again with `locate` and runs the command on the new node.
+async function onFreshNode(element, command) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await command();
+    } catch (error) {
+      if (error.code !== STALE || !element.locate || attempt >= 5) throw error;
+      const fresh = await waitFor('the replaced element to be found again', () => element.locate(), { timeout: 5000 });
+      element.id = fresh.id;
+    }
+  }
+}
+
 export class Element {
   constructor(session, id) {
     this.session = session;
     this.id = id;
+    // Finds the element again by what found it (a selector, a text); set by the finder. Without
+    // it a replaced node is an error.
+    this.locate = null;
   }
   get path() {
     return `/element/${this.id}`;
@@ -66,18 +94,20 @@ export class Element {
   }
   // Cards glide and toasts slide in: while they move, the driver may find the element outside
   // the view or under another one, so a click is retried for a while.
-  async click({ timeout = 10000 } = {}) {
-    const deadline = Date.now() + timeout;
-    await this.settle();
-    for (;;) {
-      try {
-        return await this.session.cmd('POST', `${this.path}/click`, {});
-      } catch (error) {
-        const moving = error.code === 'element not interactable' || error.code === 'element click intercepted';
-        if (!moving || Date.now() >= deadline) throw error;
-        await sleep(200);
+  click({ timeout = 10000 } = {}) {
+    return onFreshNode(this, async () => {
+      const deadline = Date.now() + timeout;
+      await this.settle();
+      for (;;) {
+        try {
+          return await this.session.cmd('POST', `${this.path}/click`, {});
+        } catch (error) {
+          const moving = error.code === 'element not interactable' || error.code === 'element click intercepted';
+          if (!moving || Date.now() >= deadline) throw error;
+          await sleep(200);
+        }
       }
-    }
+    });
   }
   // Waits (a few seconds at most) until the element stops moving, so a click lands on it.
   async settle() {
@@ -92,20 +122,40 @@ export class Element {
   }
 
   type(text) {
-    return this.session.cmd('POST', `${this.path}/value`, { text });
+    return onFreshNode(this, () => this.session.cmd('POST', `${this.path}/value`, { text }));
   }
   // The text content: the driver's rendered text leaves out text cut off with an ellipsis.
   text() {
-    return this.session.execute('return arguments[0].textContent', this);
+    return onFreshNode(this, () => this.session.execute('return arguments[0].textContent', this));
   }
   attribute(name) {
-    return this.session.cmd('GET', `${this.path}/attribute/${encodeURIComponent(name)}`);
+    return onFreshNode(this, () => this.session.cmd('GET', `${this.path}/attribute/${encodeURIComponent(name)}`));
   }
   displayed() {
-    return this.session.cmd('GET', `${this.path}/displayed`);
+    return onFreshNode(this, () => this.session.cmd('GET', `${this.path}/displayed`));
   }
-  async find(css) {
-    return this.session.wrap(await this.session.cmd('POST', `${this.path}/element`, { using: 'css selector', value: css }));
+  find(css) {
+    return onFreshNode(this, async () => {
+      const found = this.session.wrap(await this.session.cmd('POST', `${this.path}/element`, { using: 'css selector', value: css }));
+      found.locate = () => this.find(css);
+      return found;
+    });
+  }
+  // Moves the pointer over the element (rows that show their buttons on hover).
+  hover() {
+    return onFreshNode(this, async () => {
+      await this.session.cmd('POST', '/actions', {
+        actions: [
+          {
+            type: 'pointer',
+            id: 'mouse',
+            parameters: { pointerType: 'mouse' },
+            actions: [{ type: 'pointerMove', duration: 0, origin: this.toJSON(), x: 0, y: 0 }],
+          },
+        ],
+      });
+      await this.session.cmd('DELETE', '/actions');
+    });
   }
 }
 
@@ -121,8 +171,8 @@ export class Session {
     return new Session(base, value.sessionId, value.capabilities);
   }
 
-  cmd(method, path, body) {
-    return call(this.base, method, `/session/${this.id}${path}`, body);
+  cmd(method, path, body, limit) {
+    return call(this.base, method, `/session/${this.id}${path}`, body, limit);
   }
 
   wrap(value) {
@@ -136,7 +186,9 @@ export class Session {
   }
 
   async find(css) {
-    return this.wrap(await this.cmd('POST', '/element', { using: 'css selector', value: css }));
+    const found = this.wrap(await this.cmd('POST', '/element', { using: 'css selector', value: css }));
+    found.locate = () => this.find(css);
+    return found;
   }
 
   async findAll(css) {
@@ -148,36 +200,51 @@ export class Session {
     return this.wrap(await this.cmd('POST', '/execute/sync', { script, args }));
   }
 
-  // Waits until `css` matches an element (a displayed one, unless `visible` is false).
-  async waitFind(css, { timeout = 15000, visible = true } = {}) {
-    return waitFor(`element ${css}`, async () => {
-      const found = await this.findAll(css);
-      for (const element of found) {
-        if (!visible || (await element.displayed())) return element;
+  // The first element matching `css` (a displayed one, unless `visible` is false), or null.
+  async firstMatch(css, { visible = true } = {}) {
+    for (const element of await this.findAll(css)) {
+      if (!visible || (await element.displayed())) {
+        element.locate = () => this.firstMatch(css, { visible });
+        return element;
       }
-      return null;
-    }, { timeout });
+    }
+    return null;
   }
 
+  // Waits until `css` matches an element (a displayed one, unless `visible` is false).
+  waitFind(css, { timeout = 15000, visible = true } = {}) {
+    return waitFor(`element ${css}`, () => this.firstMatch(css, { visible }), { timeout });
+  }
+
+  // The page as shown. WebKit answers a capture after the web process next paints. Without
+  // accelerated compositing (no GPU, or WEBKIT_DISABLE_COMPOSITING_MODE) a page where nothing
+  // changes paints nothing, and the capture would wait forever: while it waits, a transparent
+  // pixel of our own is repainted. A hidden window paints nothing whatever changes.
   async screenshot() {
-    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
-  }
-
-  // Moves the pointer over an element (rows that show their buttons on hover).
-  async hover(element) {
-    await this.cmd('POST', '/actions', {
-      actions: [
-        {
-          type: 'pointer',
-          id: 'mouse',
-          parameters: { pointerType: 'mouse' },
-          actions: [{ type: 'pointerMove', duration: 0, origin: element.toJSON(), x: 0, y: 0 }],
-        },
-      ],
-    });
-    await this.cmd('DELETE', '/actions');
+    const capture = this.cmd('GET', '/screenshot', undefined, CAPTURE_LIMIT_MS);
+    const answered = capture.then(() => true, () => true);
+    const inPage = (script) => this.cmd('POST', '/execute/sync', { script, args: [] }, 5000).catch(() => {});
+    try {
+      do await inPage(REPAINT);
+      while (!(await Promise.race([answered, sleep(250).then(() => false)])));
+      return Buffer.from(await capture, 'base64');
+    } finally {
+      await inPage(`document.getElementById(${JSON.stringify(REPAINT_ID)})?.remove()`);
+    }
   }
 }
+
+const REPAINT_ID = 'halvern-e2e-repaint';
+// Each run changes the pixel's colour, always fully transparent, so that WebKit repaints it.
+const REPAINT = `let pixel = document.getElementById(${JSON.stringify(REPAINT_ID)});
+  if (!pixel) {
+    pixel = document.createElement('div');
+    pixel.id = ${JSON.stringify(REPAINT_ID)};
+    pixel.setAttribute('aria-hidden', 'true');
+    pixel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+    document.body.appendChild(pixel);
+  }
+  pixel.style.backgroundColor = pixel.style.backgroundColor === 'rgba(0, 0, 0, 0)' ? 'rgba(255, 255, 255, 0)' : 'rgba(0, 0, 0, 0)';`;
 
 export async function driverStatus(base) {
   return call(base, 'GET', '/status');
