@@ -1,5 +1,6 @@
 #include "src/app/run.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,7 @@ AppOptions options_from(int argc, char** argv) {
   options.dev_url = kDevUrl;
   const char* automation = std::getenv("SERVICE_HALVERN_AUTOMATION");
   options.automation = automation != nullptr && std::string(automation) == "1";
+  options.end_signals = {SIGTERM, SIGINT, SIGHUP};
   return options;
 }
 
