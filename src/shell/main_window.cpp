@@ -24,6 +24,10 @@ struct MainWindow::Private {
   bool placed = false;   // `tracked` holds a real place: restored, or seen on screen
   bool closing = false;  // a close goes through: the window is about to be destroyed
   bool destroyed = false;
+  // The geometry as it was when the window ended: what is remembered of it from then on.
+  std::optional<WindowGeometry> last;
+  // GTK lets go of a window it destroys; this reference keeps the object until we go.
+  GObjectPtr<GtkWindow> window_ref;
   WebProcessEnds web_process_ends;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
@@ -88,6 +92,8 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   WindowEvent event{self->owner->label(), true, false};
   if (self->hooks.on_event) self->hooks.on_event(event);
   if (!event.close_prevented) {
+    // Taken now, while it is shown: destroying it hides it, then frees it.
+    self->last = self->owner->geometry();
     self->closing = true;
     return FALSE;
   }
@@ -103,6 +109,7 @@ void on_hide(GtkWidget*, gpointer user_data) {
 
 void on_destroy(GtkWidget*, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
+  if (!self->closing) self->last = self->owner->geometry();
   self->destroyed = true;
   if (self->hooks.on_destroyed) self->hooks.on_destroyed();
 }
@@ -279,6 +286,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
 
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!self->window_ || !self->view_) return CoreError::io("cannot create the window");
+  p.window_ref.reset(GTK_WINDOW(g_object_ref(self->window_)));
   gtk_window_set_title(self->window_, context.title.c_str());
   gtk_window_set_default_size(self->window_, context.width, context.height);
   GdkGeometry limits{};
@@ -322,6 +330,7 @@ void MainWindow::restore(const WindowGeometry& g) {
 }
 
 std::optional<WindowGeometry> MainWindow::geometry() const {
+  if (private_->destroyed || private_->closing) return private_->last;
   if (!private_->placed) return std::nullopt;
   WindowGeometry g = private_->tracked;
   g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
@@ -330,14 +339,18 @@ std::optional<WindowGeometry> MainWindow::geometry() const {
 }
 
 void MainWindow::show() {
+  if (private_->destroyed) return;
   gtk_window_deiconify(window_);
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
 
-void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+void MainWindow::hide() {
+  if (!private_->destroyed) gtk_widget_hide(GTK_WIDGET(window_));
+}
 
 void MainWindow::evaluate(const std::string& script) {
+  if (private_->destroyed) return;  // the view went with the window
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }

@@ -111,9 +111,16 @@ std::vector<std::string> XDisplay::net_wm_state(Window window) {
   return states;
 }
 
+void XDisplay::deliver() {
+  // The server writes other clients' events before it answers the first round trip, but may
+  // answer it before it has written them all; it reads the second request only after that.
+  XSync(display_, False);
+  XSync(display_, False);
+}
+
 void XDisplay::move_resize(Window window, const XGeometry& to) {
   XMoveResizeWindow(display_, window, to.x, to.y, to.width, to.height);
-  XSync(display_, False);
+  deliver();
 }
 
 void XDisplay::request_close(Window window) {
@@ -125,7 +132,7 @@ void XDisplay::request_close(Window window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
-  XFlush(display_);
+  deliver();
 }
 
 bool XDisplay::painted(Window window) { return shows_painted_page(display_, window); }

@@ -45,9 +45,10 @@ class XDisplay {
   XGeometry geometry(Window window);
   std::vector<std::string> net_wm_state(Window window);
   // Moves and resizes the window as a person dragging it would (there is no window manager);
-  // the window's client has the change in its queue when this returns.
+  // the window's client has the change on its connection when this returns.
   void move_resize(Window window, const XGeometry& to);
-  // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window.
+  // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window; the window's
+  // client has it on its connection when this returns.
   void request_close(Window window);
   // Whether the window shows more than a plain background (the page has painted).
   bool painted(Window window);
@@ -55,6 +56,9 @@ class XDisplay {
   bool save_screenshot(const std::string& path);
 
  private:
+  // Returns once what this connection sent has reached the other clients' connections.
+  void deliver();
+
   Display* display_ = nullptr;
 };
 
