@@ -63,8 +63,8 @@ class Application final : public StackHost {
   // Runs the shell on the main thread: single instance (a second launch returns 0 here, before
   // any display is needed), GTK on the display, the hidden window "main" with its restored
   // geometry, the setup hook, then the event loop until `exit` or one of the options' end
-  // signals (status 128 + the signal; see `end_signal`). Returns the exit status, or the
-  // description of a failed start.
+  // signals (status 128 + the signal; `end_signal` says which, for the caller to end by it).
+  // Returns the exit status, or the description of a failed start.
   Result<int> start(WindowContext context);
 
   const AppOptions& options() const;

@@ -9,6 +9,7 @@
 
 #include "src/app/application.hpp"
 #include "src/app/context_thread.hpp"
+#include "src/app/end_signals.hpp"
 #include "src/app/setup.hpp"
 #include "src/app/window_events.hpp"
 #include "src/commands/dispatch.hpp"
@@ -62,6 +63,9 @@ int run(int argc, char** argv) {
   // statics under their feet.
   std::fflush(stdout);
   std::fflush(stderr);
+  // The geometry is written: end by the signal itself, so that a shell, `wait` or systemd sees
+  // what ended the program rather than a failure.
+  if (const auto signal = app.end_signal()) end_by_signal(*signal);
   std::_Exit(status.value());
 }
 

@@ -357,7 +357,9 @@ TEST_F(AppTest, GeometryWrittenWhileInUseSurvivesLosingTheDisplay) {
   EXPECT_EQ(g.height, moved.height);
 }
 
-TEST_F(AppTest, EndingSignalsRememberTheGeometryFirst) {
+// Whoever started the program (a shell, systemd at logout) sees that the signal ended it, not a
+// failure; the geometry is written before it goes.
+TEST_F(AppTest, AnEndingSignalEndsTheProgramByItselfOnceTheGeometryIsWritten) {
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     AppProcess app(home_, {}, log("app.log"));
@@ -365,7 +367,7 @@ TEST_F(AppTest, EndingSignalsRememberTheGeometryFirst) {
     const testing::XGeometry moved{80 + 20 * static_cast<int>(i), 50, 1100, 720};
     x_.move_resize(*x_.app_window(), moved);
     app.signal(signals[i]);
-    EXPECT_EQ(app.wait_end(10000), Ending::exited(128 + signals[i]));
+    EXPECT_EQ(app.wait_end(10000), Ending::by_signal(signals[i])) << read_file(log("app.log"));
     EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, true)) << signals[i];
     ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
     x_.wait_viewable(false, 5000);
@@ -386,7 +388,7 @@ TEST_F(AppTest, ACloseRequestThatCameWithTheSignalLeavesTheLiveWindowsGeometry) 
     x_.request_close(window);
     app.signal_main_thread(SIGTERM);
     app.resume();
-    EXPECT_EQ(app.wait_end(10000), Ending::exited(128 + SIGTERM)) << round;
+    EXPECT_EQ(app.wait_end(10000), Ending::by_signal(SIGTERM)) << round;
     const std::string err = read_file(log("app.log"));
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
     EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, true)) << round;
@@ -404,7 +406,7 @@ TEST_F(AppTest, ASessionThatNeverShowedTheWindowLeavesTheNextOneCentred) {
                          kStartMs));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     hidden.signal(SIGTERM);
-    EXPECT_EQ(hidden.wait_end(10000), Ending::exited(128 + SIGTERM));
+    EXPECT_EQ(hidden.wait_end(10000), Ending::by_signal(SIGTERM));
   }
   EXPECT_TRUE(saved_window_entry(state_file()).is_null()) << read_file(state_file());
   ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
