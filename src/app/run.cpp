@@ -1,9 +1,9 @@
 #include "src/app/run.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,23 +31,26 @@ constexpr const char* kDevUrl = "";
   std::_Exit(EXIT_FAILURE);
 }
 
-AppOptions options_from(int argc, char** argv) {
+AppOptions options_from(int argc, char** argv, std::vector<int> end_signals) {
   AppOptions options;
   options.args.assign(argv, argv + argc);
   options.identifier = HALVERN_APP_ID;
   options.dev_url = kDevUrl;
   const char* automation = std::getenv("SERVICE_HALVERN_AUTOMATION");
   options.automation = automation != nullptr && std::string(automation) == "1";
-  options.end_signals = {SIGTERM, SIGINT, SIGHUP};
+  options.end_signals = std::move(end_signals);
   return options;
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
+  // First, before GLib, GTK or WebKit can change them: nohup and background jobs start the
+  // program with some of these ignored, and then they stay so.
+  std::vector<int> end_signals = answerable_end_signals();
   install_logging();
 
-  Application app(options_from(argc, argv));
+  Application app(options_from(argc, argv, std::move(end_signals)));
   app.set_second_instance_hook(on_second_instance);
   app.set_setup_hook(setup_app);
   app.set_window_event_hook(on_close_requested);

@@ -374,6 +374,21 @@ TEST_F(AppTest, AnEndingSignalEndsTheProgramByItselfOnceTheGeometryIsWritten) {
   }
 }
 
+// Started by nohup, or as a background job its shell keeps from Ctrl+C: hang-up and interrupt
+// stay ignored. An ignored signal is dropped when it is sent; a caught one would end the
+// program before the SIGTERM sent after it.
+TEST_F(AppTest, SignalsStartedIgnoredStayIgnored) {
+  AppProcess app(home_, {}, log("app.log"), {}, {SIGHUP, SIGINT});
+  ASSERT_TRUE(x_.wait_viewable(true, kStartMs)) << read_file(log("app.log"));
+  const testing::XGeometry moved{50, 90, 1000, 680};
+  x_.move_resize(*x_.app_window(), moved);
+  app.signal(SIGHUP);
+  app.signal(SIGINT);
+  app.signal(SIGTERM);
+  EXPECT_EQ(app.wait_end(10000), Ending::by_signal(SIGTERM)) << read_file(log("app.log"));
+  EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, true));
+}
+
 // At a logout the session may close the window and send SIGTERM at about the same time. Here
 // both wait while the program is stopped: when it goes on, its main thread takes the signal
 // first and then finds the close request among the display's events, which ends the window.
