@@ -114,20 +114,21 @@ void on_destroy(GtkWidget*, gpointer user_data) {
   if (self->hooks.on_destroyed) self->hooks.on_destroyed();
 }
 
-// Only the shown window's changes are the user's; a hidden one may be moved by anyone.
-void report_change(MainWindow::Private& self, GtkWidget* widget, const WindowGeometry& before) {
-  if (gtk_widget_get_visible(widget) && self.tracked != before && self.hooks.on_geometry_changed) {
-    self.hooks.on_geometry_changed();
-  }
+// Only the shown window's changes are the user's: a hidden one may be moved by anyone, and a
+// window manager clears the state of a window withdrawn from the screen (a maximized window
+// hidden to the tray would be remembered unmaximized).
+void report_change(MainWindow::Private& self, const WindowGeometry& before) {
+  if (self.tracked != before && self.hooks.on_geometry_changed) self.hooks.on_geometry_changed();
 }
 
 gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
+  if (!gtk_widget_get_visible(widget)) return FALSE;
   auto* self = static_cast<MainWindow::Private*>(user_data);
   auto* window = GTK_WINDOW(widget);
   gint x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window, &x, &y);
   gtk_window_get_size(window, &width, &height);
-  if (gtk_widget_get_visible(widget)) self->placed = true;
+  self->placed = true;
   const WindowGeometry before = self->tracked;
   self->tracked.x = x;
   self->tracked.y = y;
@@ -138,16 +139,17 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
     self->tracked.prev_x = x;
     self->tracked.prev_y = y;
   }
-  report_change(*self, widget, before);
+  report_change(*self, before);
   return FALSE;
 }
 
 gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer user_data) {
+  if (!gtk_widget_get_visible(widget)) return FALSE;
   auto* self = static_cast<MainWindow::Private*>(user_data);
   const WindowGeometry before = self->tracked;
   self->tracked.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   self->tracked.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  report_change(*self, widget, before);
+  report_change(*self, before);
   return FALSE;
 }
 

@@ -1,7 +1,9 @@
 // The real executable on a test display with a private session bus: visibility at start,
 // "--autostart" with close-to-tray, a second launch (also without a display), close-to-tray,
-// the remembered geometry (also when hidden to the tray, ended by a signal or cut off from its
-// display), the start-up log, and a screenshot of the window with its page.
+// the remembered geometry (also when hidden to the tray, under a window manager, ended by a
+// signal, with a close request that came with the signal, or cut off from its display), ending
+// by the signal and leaving alone the signals started ignored, the start-up log, and a
+// screenshot of the window with its page.
 #include <gtest/gtest.h>
 #include <gio/gio.h>
 #include <signal.h>
@@ -149,6 +151,41 @@ bool wait_for(const std::function<bool()>& done, int ms) {
 }
 
 constexpr const char* kBusName = "dev.halvern.ServiceHalvern.SingleInstance";
+
+// Clicks the tray menu's entry with this label, as the desktop's tray does over dbusmenu.
+bool click_tray_entry(const std::string& label) {
+  constexpr const char* kMenuPath = "/org/ayatana/NotificationItem/main/Menu";
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return false;
+  const char* labels[] = {"label", nullptr};
+  VariantPtr layout(g_dbus_connection_call_sync(
+      bus.get(), kBusName, kMenuPath, "com.canonical.dbusmenu", "GetLayout", g_variant_new("(ii^as)", 0, -1, labels),
+      G_VARIANT_TYPE("(u(ia{sv}av))"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr));
+  if (!layout) return false;
+  VariantPtr root(g_variant_get_child_value(layout.get(), 1));
+  VariantPtr children(g_variant_get_child_value(root.get(), 2));
+  for (gsize i = 0; i < g_variant_n_children(children.get()); ++i) {
+    VariantPtr boxed(g_variant_get_child_value(children.get(), i));
+    VariantPtr item(g_variant_get_variant(boxed.get()));
+    gint32 id = 0;
+    const gchar* text = nullptr;
+    g_variant_get_child(item.get(), 0, "i", &id);
+    VariantPtr properties(g_variant_get_child_value(item.get(), 1));
+    if (!g_variant_lookup(properties.get(), "label", "&s", &text) || label != text) continue;
+    // The entry may end the program before it answers.
+    VariantPtr ignored(g_dbus_connection_call_sync(bus.get(), kBusName, kMenuPath, "com.canonical.dbusmenu", "Event",
+                                                   g_variant_new("(isvu)", id, "clicked", g_variant_new_string(""), 0u),
+                                                   nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr));
+    return true;
+  }
+  return false;
+}
+
+bool maximized(const std::vector<std::string>& states) {
+  return std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != states.end() &&
+         std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_HORZ") != states.end();
+}
+
 constexpr int kStartMs = 30000;
 
 class AppTest : public ::testing::Test {
@@ -275,9 +312,7 @@ TEST_F(AppTest, RemembersGeometryButNotVisibility) {
     "maximized":true,"visible":true,"decorated":false,"fullscreen":false}})";
   AppProcess app(home_, {}, log("app2.log"));
   ASSERT_TRUE(x_.wait_viewable(true, kStartMs));
-  const auto states = x_.net_wm_state(*x_.app_window());
-  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), states.end());
-  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_HORZ"), states.end());
+  EXPECT_TRUE(maximized(x_.net_wm_state(*x_.app_window())));
 }
 
 Json geometry_entry(const testing::XGeometry& g, bool visible) {
@@ -316,6 +351,44 @@ TEST_F(AppTest, HidingToTheTrayRemembersTheGeometry) {
   EXPECT_EQ(file_identity(state_file()), written);
   EXPECT_EQ(saved_window_entry(state_file()), geometry_entry(moved, false));
   EXPECT_TRUE(app.running());
+}
+
+// A window manager that follows the standard clears the state of a window withdrawn from the
+// screen: the maximized window hidden to the tray seems to lose its maximization then, but that
+// is not the person's doing, and quitting from the tray must not remember it.
+TEST_F(AppTest, AWindowHiddenMaximizedUnderAWindowManagerComesBackMaximized) {
+  write_config(true);
+  testing::XServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  testing::WindowManager manager(server.name(), home_.string());
+  XDisplay own(server.name());
+  ASSERT_TRUE(own.wait_window_manager(kStartMs)) << "openbox did not start";
+  const std::vector<std::pair<const char*, const char*>> environment{{"DISPLAY", server.name().c_str()}};
+  {
+    AppProcess app(home_, {}, log("app.log"), environment);
+    ASSERT_TRUE(own.wait_viewable(true, kStartMs)) << read_file(log("app.log"));
+    const auto window = *own.app_window();
+    own.maximize(window);
+    ASSERT_TRUE(wait_for([&] { return saved_window_entry(state_file()).contains("maximized") &&
+                                      saved_window_entry(state_file())["maximized"] == true; },
+                         20000))
+        << saved_window_entry(state_file());
+    own.request_close(window);
+    ASSERT_TRUE(own.wait_viewable(false, 5000));
+    ASSERT_TRUE(wait_for([&] { return !maximized(own.net_wm_state(window)); }, 10000))
+        << "the window manager kept the hidden window's state";
+    ASSERT_TRUE(click_tray_entry("Salir"));
+    EXPECT_EQ(app.wait_end(10000), Ending::exited(0));
+  }
+  const Json saved = saved_window_entry(state_file());
+  ASSERT_TRUE(saved.is_object()) << read_file(state_file());
+  EXPECT_EQ(saved["maximized"], true) << saved;
+  EXPECT_EQ(saved["visible"], false) << saved;
+  ASSERT_TRUE(wait_for([] { return !name_owned(kBusName); }, 10000));
+
+  AppProcess again(home_, {}, log("again.log"), environment);
+  ASSERT_TRUE(own.wait_viewable(true, kStartMs));
+  EXPECT_TRUE(wait_for([&] { return maximized(own.net_wm_state(*own.app_window())); }, 10000));
 }
 
 // A program whose display goes away is ended inside the toolkit, where nothing more can run:
