@@ -15,7 +15,7 @@ package_packages=(dpkg-dev file)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   dbus-daemon dbus-bin systemd procps util-linux locales
-  xvfb xauth webkit2gtk-driver chromium htop libxtst-dev
+  xvfb xauth openbox webkit2gtk-driver chromium htop libxtst-dev
   lintian desktop-file-utils appstream rpm polkitd pkexec
 )
 

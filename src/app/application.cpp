@@ -1,14 +1,13 @@
 #include "src/app/application.hpp"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
+#include "src/app/end_signals.hpp"
 #include "src/shell/autostart.hpp"
 #include "src/shell/bridge.hpp"
 #include "src/shell/color_scheme.hpp"
@@ -37,7 +36,7 @@ struct Application::Impl {
   std::optional<WindowGeometry> saved_geometry;  // what the geometry file holds for "main"
   std::unique_ptr<TrayIndicator> tray;
   std::vector<std::string> gtk_args;  // GTK may keep pointers into the arguments it was given
-  std::vector<guint> end_signal_sources;
+  std::optional<int> end_signal;
   int exit_status = 0;
   bool running = false;
   bool exit_requested = false;
@@ -88,15 +87,12 @@ bool open_display(std::vector<std::string>& args) {
   return gtk_init_check(&argc, &pointer);
 }
 
-struct EndSignal {
-  Application* app;
-  int signal;
-};
-
-gboolean on_end_signal(gpointer data) {
-  const auto* end = static_cast<EndSignal*>(data);
-  end->app->end_on_signal(end->signal);
-  return G_SOURCE_CONTINUE;
+// Events already read from the display or waiting on its connection, handled now.
+void handle_queued_display_events() {
+  while (GdkEvent* event = gdk_event_get()) {
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
 }
 
 }  // namespace
@@ -108,7 +104,6 @@ Application::Application(AppOptions options) : impl_(std::make_unique<Impl>()) {
 
 Application::~Application() {
   impl_->alive.reset();
-  for (const guint source : impl_->end_signal_sources) g_source_remove(source);
   impl_->window.reset();
 }
 
@@ -182,11 +177,7 @@ Result<int> Application::start(WindowContext context) {
 
   if (!p.exit_requested) {
     // From here on the main loop answers them; until then they end the process as usual.
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-      p.end_signal_sources.push_back(g_unix_signal_add_full(G_PRIORITY_HIGH, signal, on_end_signal,
-                                                            new EndSignal{this, signal},
-                                                            [](gpointer end) { delete static_cast<EndSignal*>(end); }));
-    }
+    const EndSignalWatch end_signals(p.options.end_signals, [this](int signal) { end_on_signal(signal); });
     p.running = true;
     gtk_main();
     p.running = false;
@@ -207,17 +198,18 @@ void Application::save_main_window_geometry() {
 
 void Application::end_on_signal(int signal) {
   Impl& p = *impl_;
+  if (p.end_signal) return;  // already ending
   // A move or resize made just before the signal may still wait in the display's queue.
-  while (GdkEvent* event = gdk_event_get()) {
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  handle_queued_display_events();
   save_main_window_geometry();
+  p.end_signal = signal;
   p.exit_status = 128 + signal;  // what a shell reports for a process ended by the signal
   p.exit_requested = true;
   if (p.running) gtk_main_quit();
   p.running = false;
 }
+
+std::optional<int> Application::end_signal() const { return impl_->end_signal; }
 
 void Application::manage(std::shared_ptr<AppState> state) {
   if (impl_->state) return;  // registered once; never replaced

@@ -34,6 +34,7 @@ struct AppOptions {
   std::vector<std::string> args;                       // the command line, argument 0 first
   std::string identifier = "dev.halvern.ServiceHalvern";  // reverse-domain application id
   bool automation = false;                             // WebDriver may drive the window
+  std::vector<int> end_signals;                        // answered by the event loop (see end_signals.hpp)
   std::string dev_url;                                 // non-empty: load the page from here
   // Makes the tray facility; empty means the AppIndicator library (an error when it is missing).
   std::function<Result<std::unique_ptr<TrayIndicator>>()> tray_factory;
@@ -61,8 +62,9 @@ class Application final : public StackHost {
 
   // Runs the shell on the main thread: single instance (a second launch returns 0 here, before
   // any display is needed), GTK on the display, the hidden window "main" with its restored
-  // geometry, the setup hook, then the event loop until `exit` or SIGTERM, SIGINT or SIGHUP
-  // (status 128 + the signal). Returns the exit status, or the description of a failed start.
+  // geometry, the setup hook, then the event loop until `exit` or one of the options' end
+  // signals (status 128 + the signal; `end_signal` says which, for the caller to end by it).
+  // Returns the exit status, or the description of a failed start.
   Result<int> start(WindowContext context);
 
   const AppOptions& options() const;
@@ -91,6 +93,8 @@ class Application final : public StackHost {
   void save_main_window_geometry();
   // Remembers the geometry and ends the event loop with 128 + `signal` (main thread).
   void end_on_signal(int signal);
+  // The signal that ended the event loop, if one did.
+  std::optional<int> end_signal() const;
 
   // A new tray facility from the options.
   Result<std::unique_ptr<TrayIndicator>> make_tray_indicator();

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "src/app/application.hpp"
 #include "src/app/context_thread.hpp"
+#include "src/app/end_signals.hpp"
 #include "src/app/setup.hpp"
 #include "src/app/window_events.hpp"
 #include "src/commands/dispatch.hpp"
@@ -29,22 +31,26 @@ constexpr const char* kDevUrl = "";
   std::_Exit(EXIT_FAILURE);
 }
 
-AppOptions options_from(int argc, char** argv) {
+AppOptions options_from(int argc, char** argv, std::vector<int> end_signals) {
   AppOptions options;
   options.args.assign(argv, argv + argc);
   options.identifier = HALVERN_APP_ID;
   options.dev_url = kDevUrl;
   const char* automation = std::getenv("SERVICE_HALVERN_AUTOMATION");
   options.automation = automation != nullptr && std::string(automation) == "1";
+  options.end_signals = std::move(end_signals);
   return options;
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
+  // First, before GLib, GTK or WebKit can change them: nohup and background jobs start the
+  // program with some of these ignored, and then they stay so.
+  std::vector<int> end_signals = answerable_end_signals();
   install_logging();
 
-  Application app(options_from(argc, argv));
+  Application app(options_from(argc, argv, std::move(end_signals)));
   app.set_second_instance_hook(on_second_instance);
   app.set_setup_hook(setup_app);
   app.set_window_event_hook(on_close_requested);
@@ -60,6 +66,9 @@ int run(int argc, char** argv) {
   // statics under their feet.
   std::fflush(stdout);
   std::fflush(stderr);
+  // The geometry is written: end by the signal itself, so that a shell, `wait` or systemd sees
+  // what ended the program rather than a failure.
+  if (const auto signal = app.end_signal()) end_by_signal(*signal);
   std::_Exit(status.value());
 }
 

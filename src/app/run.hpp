@@ -4,7 +4,8 @@
 
 namespace halvern {
 
-// Returns the process exit status.
+// Ends the process with the application's exit status, or by the signal that ended it; it does
+// not come back.
 int run(int argc, char** argv);
 
 }  // namespace halvern

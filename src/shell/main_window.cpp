@@ -24,6 +24,10 @@ struct MainWindow::Private {
   bool placed = false;   // `tracked` holds a real place: restored, or seen on screen
   bool closing = false;  // a close goes through: the window is about to be destroyed
   bool destroyed = false;
+  // The geometry as it was when the window ended: what is remembered of it from then on.
+  std::optional<WindowGeometry> last;
+  // GTK lets go of a window it destroys; this reference keeps the object until we go.
+  GObjectPtr<GtkWindow> window_ref;
   WebProcessEnds web_process_ends;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
@@ -93,6 +97,8 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer user_data) {
   WindowEvent event{self->owner->label(), true, false};
   if (self->hooks.on_event) self->hooks.on_event(event);
   if (!event.close_prevented) {
+    // Taken now, while it is shown: destroying it hides it, then frees it.
+    self->last = self->owner->geometry();
     self->closing = true;
     return FALSE;
   }
@@ -108,24 +114,26 @@ void on_hide(GtkWidget*, gpointer user_data) {
 
 void on_destroy(GtkWidget*, gpointer user_data) {
   auto* self = static_cast<MainWindow::Private*>(user_data);
+  if (!self->closing) self->last = self->owner->geometry();
   self->destroyed = true;
   if (self->hooks.on_destroyed) self->hooks.on_destroyed();
 }
 
-// Only the shown window's changes are the user's; a hidden one may be moved by anyone.
-void report_change(MainWindow::Private& self, GtkWidget* widget, const WindowGeometry& before) {
-  if (gtk_widget_get_visible(widget) && self.tracked != before && self.hooks.on_geometry_changed) {
-    self.hooks.on_geometry_changed();
-  }
+// Only the shown window's changes are the user's: a hidden one may be moved by anyone, and a
+// window manager clears the state of a window withdrawn from the screen (a maximized window
+// hidden to the tray would be remembered unmaximized).
+void report_change(MainWindow::Private& self, const WindowGeometry& before) {
+  if (self.tracked != before && self.hooks.on_geometry_changed) self.hooks.on_geometry_changed();
 }
 
 gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
+  if (!gtk_widget_get_visible(widget)) return FALSE;
   auto* self = static_cast<MainWindow::Private*>(user_data);
   auto* window = GTK_WINDOW(widget);
   gint x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window, &x, &y);
   gtk_window_get_size(window, &width, &height);
-  if (gtk_widget_get_visible(widget)) self->placed = true;
+  self->placed = true;
   const WindowGeometry before = self->tracked;
   self->tracked.x = x;
   self->tracked.y = y;
@@ -136,16 +144,17 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer user_data) {
     self->tracked.prev_x = x;
     self->tracked.prev_y = y;
   }
-  report_change(*self, widget, before);
+  report_change(*self, before);
   return FALSE;
 }
 
 gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer user_data) {
+  if (!gtk_widget_get_visible(widget)) return FALSE;
   auto* self = static_cast<MainWindow::Private*>(user_data);
   const WindowGeometry before = self->tracked;
   self->tracked.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   self->tracked.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  report_change(*self, widget, before);
+  report_change(*self, before);
   return FALSE;
 }
 
@@ -322,6 +331,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
 
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!self->window_ || !self->view_) return CoreError::io("cannot create the window");
+  p.window_ref.reset(GTK_WINDOW(g_object_ref(self->window_)));
   gtk_window_set_title(self->window_, context.title.c_str());
   gtk_window_set_default_size(self->window_, context.width, context.height);
   GdkGeometry limits{};
@@ -365,6 +375,7 @@ void MainWindow::restore(const WindowGeometry& g) {
 }
 
 std::optional<WindowGeometry> MainWindow::geometry() const {
+  if (private_->destroyed || private_->closing) return private_->last;
   if (!private_->placed) return std::nullopt;
   WindowGeometry g = private_->tracked;
   g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
@@ -373,14 +384,18 @@ std::optional<WindowGeometry> MainWindow::geometry() const {
 }
 
 void MainWindow::show() {
+  if (private_->destroyed) return;
   gtk_window_deiconify(window_);
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
 
-void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+void MainWindow::hide() {
+  if (!private_->destroyed) gtk_widget_hide(GTK_WIDGET(window_));
+}
 
 void MainWindow::evaluate(const std::string& script) {
+  if (private_->destroyed) return;  // the view went with the window
   // Given up, the page is gone until the person asks for it: its events are not kept, and nothing
   // may start a web process meanwhile.
   if (private_->web_process_ends.given_up) return;

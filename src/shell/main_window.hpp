@@ -47,7 +47,8 @@ class MainWindow {
   // Before the first show: size, position, maximized, decorations, full screen (not visibility).
   void restore(const WindowGeometry& geometry);
   // The geometry as last seen, with the current visibility; nothing while its place is unknown
-  // (never shown and nothing restored), so that no made-up position is remembered.
+  // (never shown and nothing restored), so that no made-up position is remembered. Once a close
+  // goes through, or the window is destroyed, the geometry it had then.
   std::optional<WindowGeometry> geometry() const;
 
   void show();  // unminimize, show, focus
@@ -63,7 +64,7 @@ class MainWindow {
  private:
   MainWindow() = default;
 
-  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed, then by private_
   WebKitWebView* view_ = nullptr;
   std::string label_;
   std::unique_ptr<Private> private_;

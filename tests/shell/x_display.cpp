@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace halvern::testing {
 
@@ -26,27 +29,46 @@ XDisplay::~XDisplay() {
   if (display_) XCloseDisplay(display_);
 }
 
-std::optional<Window> find_top_level(Display* display, std::string_view instance, std::string_view title) {
-  Window root = DefaultRootWindow(display);
+namespace {
+
+bool is_window_of(Display* display, Window window, std::string_view instance, std::string_view title) {
+  XClassHint hint{};
+  if (!XGetClassHint(display, window, &hint)) return false;
+  const bool ours = hint.res_name && instance == hint.res_name;
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  char* name = nullptr;
+  bool found = false;
+  if (ours && XFetchName(display, window, &name) && name) {
+    found = title == name;
+    XFree(name);
+  }
+  return found;
+}
+
+std::vector<Window> children_of(Display* display, Window window) {
+  Window root = 0;
   Window parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
-  std::optional<Window> found;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return found;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XClassHint hint{};
-    if (!XGetClassHint(display, children[i], &hint)) continue;
-    const bool ours = hint.res_name && instance == hint.res_name;
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    char* name = nullptr;
-    if (ours && XFetchName(display, children[i], &name) && name) {
-      if (title == name) found = children[i];
-      XFree(name);
+  std::vector<Window> out;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return out;
+  out.assign(children, children + count);
+  if (children) XFree(children);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Window> find_top_level(Display* display, std::string_view instance, std::string_view title) {
+  // Without a window manager the window is a child of the root; with one, of its frame.
+  for (const Window child : children_of(display, DefaultRootWindow(display))) {
+    if (is_window_of(display, child, instance, title)) return child;
+    for (const Window grandchild : children_of(display, child)) {
+      if (is_window_of(display, grandchild, instance, title)) return grandchild;
     }
   }
-  if (children) XFree(children);
-  return found;
+  return std::nullopt;
 }
 
 bool shows_painted_page(Display* display, Window window) {
@@ -111,9 +133,16 @@ std::vector<std::string> XDisplay::net_wm_state(Window window) {
   return states;
 }
 
+void XDisplay::deliver() {
+  // The server writes other clients' events before it answers the first round trip, but may
+  // answer it before it has written them all; it reads the second request only after that.
+  XSync(display_, False);
+  XSync(display_, False);
+}
+
 void XDisplay::move_resize(Window window, const XGeometry& to) {
   XMoveResizeWindow(display_, window, to.x, to.y, to.width, to.height);
-  XSync(display_, False);
+  deliver();
 }
 
 void XDisplay::request_close(Window window) {
@@ -125,7 +154,39 @@ void XDisplay::request_close(Window window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
-  XFlush(display_);
+  deliver();
+}
+
+void XDisplay::maximize(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 2;  // from a pager or the user's own tools
+  XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  deliver();
+}
+
+bool XDisplay::wait_window_manager(int ms) {
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  const gint64 deadline = g_get_monotonic_time() + gint64{ms} * 1000;
+  do {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &remaining, &data) == Success && count == 1;
+    if (data) XFree(data);
+    if (found) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (g_get_monotonic_time() < deadline);
+  return false;
 }
 
 bool XDisplay::painted(Window window) { return shows_painted_page(display_, window); }
@@ -181,6 +242,27 @@ XServer::XServer() {
 }
 
 XServer::~XServer() { stop(); }
+
+WindowManager::WindowManager(const std::string& name, const std::string& home) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
 
 void XServer::stop() {
   if (pid_ <= 0) return;

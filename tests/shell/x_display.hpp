@@ -1,7 +1,8 @@
 #pragma once
 // What a person sees on the test's X display: the application's top-level window, whether it is
 // shown, where it is, and a move or a close request like a window manager's. And an X server of
-// a test's own, for a test that takes the display away while the program runs.
+// a test's own, for a test that takes the display away while the program runs, with a real
+// window manager on it when the test needs one.
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
@@ -45,16 +46,24 @@ class XDisplay {
   XGeometry geometry(Window window);
   std::vector<std::string> net_wm_state(Window window);
   // Moves and resizes the window as a person dragging it would (there is no window manager);
-  // the window's client has the change in its queue when this returns.
+  // the window's client has the change on its connection when this returns.
   void move_resize(Window window, const XGeometry& to);
-  // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window.
+  // WM_DELETE_WINDOW, as a window manager sends it when the user closes a window; the window's
+  // client has it on its connection when this returns.
   void request_close(Window window);
+  // Asks the window manager to maximize the window, as its title bar's button does.
+  void maximize(Window window);
+  // True once a window manager runs on the display (_NET_SUPPORTING_WM_CHECK), within `ms`.
+  bool wait_window_manager(int ms);
   // Whether the window shows more than a plain background (the page has painted).
   bool painted(Window window);
   // The whole screen as a PNG file.
   bool save_screenshot(const std::string& path);
 
  private:
+  // Returns once what this connection sent has reached the other clients' connections.
+  void deliver();
+
   Display* display_ = nullptr;
 };
 
@@ -75,6 +84,19 @@ class XServer {
  private:
   pid_t pid_ = -1;
   std::string name_;
+};
+
+// Openbox, as a small window manager that follows the window-manager standard, on the display
+// `name` with `home` as its home; stopped with the object.
+class WindowManager {
+ public:
+  WindowManager(const std::string& name, const std::string& home);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  pid_t pid_ = -1;
 };
 
 }  // namespace halvern::testing
