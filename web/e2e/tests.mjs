@@ -397,6 +397,65 @@ export const tests = [
     },
   },
   {
+    name: 'at the smallest window the whole process table can be reached, also with larger text',
+    async run({ page }) {
+      await page.setViewportSize({ width: 760, height: 520 });
+      // The default root font size, and a larger one as the desktop's text scaling gives.
+      for (const fontSize of ['16px', '20px']) {
+        await page.evaluate((size) => (document.documentElement.style.fontSize = size), fontSize);
+        await page.keyboard.press('Control+3');
+        await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
+        // Both scrollers to their end: the main area down, the rows down and sideways.
+        await page.evaluate(() => {
+          document.getElementById('main').scrollTop = 1e6;
+          const rows = document.querySelector('[data-testid=process-scroller]');
+          rows.scrollTop = 1e6;
+          rows.scrollLeft = 1e6;
+        });
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const box = await page.evaluate(() => {
+          const main = document.getElementById('main').getBoundingClientRect();
+          const table = document.querySelector('[role=table]');
+          const card = table.getBoundingClientRect();
+          const scroller = document.querySelector('[data-testid=process-scroller]');
+          const rows = [...scroller.querySelectorAll('[role=row][data-pid]')];
+          const last = rows.reduce((a, b) => (b.getBoundingClientRect().bottom > a.getBoundingClientRect().bottom ? b : a));
+          const header = table.querySelector('[role=row]:not([data-pid])');
+          const cellLefts = (row) => [...row.children].map((cell) => Math.round(cell.getBoundingClientRect().left));
+          // What is drawn at an element's centre: the element itself unless something clipped or covered it.
+          const shown = (element) => {
+            const r = element.getBoundingClientRect();
+            return element.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+          };
+          const headers = [...header.querySelectorAll('button[role=columnheader]')];
+          return {
+            mainBottom: main.bottom,
+            cardBottomWithMargin: card.bottom + parseFloat(getComputedStyle(table).marginBottom),
+            lastRowBottom: last.getBoundingClientRect().bottom,
+            rowsBottom: scroller.getBoundingClientRect().top + scroller.clientTop + scroller.clientHeight,
+            cardInnerRight: card.right - 1,
+            headerCells: cellLefts(header),
+            rowCells: cellLefts(last),
+            // Scrolled to the right end: the CPU and memory headers are in view, inside the card.
+            rightHeadersShown: headers.slice(-2).map(shown),
+            rightHeadersEnd: Math.max(...headers.slice(-2).map((h) => h.getBoundingClientRect().right)),
+            killShown: shown(last.querySelector('button')),
+          };
+        });
+        const where = `at ${fontSize}: ${JSON.stringify(box)}`;
+        assert.ok(box.lastRowBottom <= box.rowsBottom + 0.5, `last row below the rows' view ${where}`);
+        assert.ok(box.lastRowBottom <= box.mainBottom + 0.5, `last row below the main area ${where}`);
+        assert.ok(box.cardBottomWithMargin <= box.mainBottom + 0.5, `card or its margin below the main area ${where}`);
+        assert.ok(box.rightHeadersEnd <= box.cardInnerRight + 0.5, `header past the card ${where}`);
+        assert.deepEqual(box.headerCells, box.rowCells, `header and rows out of line ${where}`);
+        assert.deepEqual(box.rightHeadersShown, [true, true], `right-hand headers hidden ${where}`);
+        assert.ok(box.killShown, `the last row's terminate button cannot be reached ${where}`);
+        await page.keyboard.press('Control+1');
+        await heading(page, 'Servicios');
+      }
+    },
+  },
+  {
     name: 'the stat bars fill to their figure and glide to a new one without a relayout',
     async run({ page }) {
       await page.keyboard.press('Control+3');

@@ -53,8 +53,9 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
       style={style}
       onPointerEnter={tip ? undefined : () => setTip('hover')}
       // No size containment: rows changing together must share the scroller as their layout root.
-      // Separate roots for several rows make WebKit lay out and repaint the whole page.
-      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:layout_paint] hover:bg-surface-2/70')}
+      // Separate roots for several rows make WebKit lay out and repaint the whole page. The height is
+      // in px, like the list's row offsets, whatever the text size.
+      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-[48px] [contain:layout_paint] hover:bg-surface-2/70')}
     >
       <div role="cell" className="flex min-w-0 items-center gap-3">
         {iconKey ? (
