@@ -380,7 +380,13 @@ export const tests = [
     name: 'processes sort by header, search by id and narrow to my own',
     async run({ page }) {
       await page.keyboard.press('Control+3');
-      const names = () => page.locator('[role=row][data-pid] p.truncate.font-medium').allTextContents();
+      // The rows in table order: the page keeps them in pid order and places them by their offset.
+      const names = () =>
+        page.evaluate(() =>
+          [...document.querySelectorAll('[role=row][data-pid]')]
+            .sort((a, b) => a.ariaRowIndex - b.ariaRowIndex)
+            .map((row) => row.querySelector('p.truncate.font-medium').textContent),
+        );
       await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
       await page.getByRole('columnheader', { name: 'Nombre' }).click();
       assert.equal(await page.getByRole('columnheader', { name: 'Nombre' }).getAttribute('aria-sort'), 'ascending');
@@ -453,6 +459,56 @@ export const tests = [
         await page.keyboard.press('Control+1');
         await heading(page, 'Servicios');
       }
+    },
+  },
+  {
+    name: 'process rows keep their nodes, the focus and the hover across polls while the sort moves them',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      await page.locator('[role=row][data-pid]').nth(14).waitFor({ timeout });
+      // The preview's CPU figures change on every poll, so the CPU sort reorders the rows each time.
+      const focused = page.locator('[role=row][data-pid="1000"]').getByRole('button');
+      await focused.focus();
+      const hovered = page.locator('[role=row][data-pid="1037"]').getByRole('button');
+      await page.evaluate(() => {
+        const rows = () => [...document.querySelectorAll('[role=row][data-pid]')];
+        window.__rowNodes = new Map(rows().map((row) => [row.dataset.pid, row]));
+        window.__hoveredButton = document.querySelector('[role=row][data-pid="1037"] button');
+        window.__detached = [];
+        window.__blurs = 0;
+        document.addEventListener('focusout', () => window.__blurs++, true);
+        new MutationObserver((records) => {
+          for (const record of records)
+            for (const node of record.removedNodes) if (node.dataset?.pid) window.__detached.push(node.dataset.pid);
+        }).observe(rows()[0].parentElement, { childList: true });
+      });
+      await hovered.hover();
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
+      assert.equal(await page.evaluate(() => window.__hoveredButton.isConnected), true, 'the terminate button was replaced when the pointer came');
+      // Its own tooltip opens.
+      await page.waitForFunction(() => {
+        const id = window.__hoveredButton.getAttribute('aria-describedby');
+        return id !== null && document.getElementById(id)?.getAttribute('role') === 'tooltip';
+      }, null, { timeout });
+      // Three polls.
+      await page.waitForTimeout(6500);
+      const after = await page.evaluate(() => ({
+        // A row that stays in the list is the same node, and never left the page in between.
+        replaced: [...window.__rowNodes].filter(([pid, row]) => document.querySelector(`[role=row][data-pid="${pid}"]`) !== row).map(([pid]) => pid),
+        detached: [...new Set(window.__detached)],
+        focus: document.activeElement?.closest('[role=row]')?.dataset.pid ?? document.activeElement?.tagName,
+        blurs: window.__blurs,
+        // Assistive technology reads the rows by their place in the table, top to bottom.
+        rowIndexes: [...document.querySelectorAll('[role=row][data-pid]')]
+          .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+          .map((row) => Number(row.ariaRowIndex)),
+      }));
+      assert.deepEqual(after.replaced, []);
+      assert.deepEqual(after.detached, [], `rows taken out of the page and put back: ${after.detached}`);
+      // The focused terminate button keeps the focus without losing it for a moment.
+      assert.equal(after.focus, '1000');
+      assert.equal(after.blurs, 0);
+      assert.deepEqual(after.rowIndexes, after.rowIndexes.map((_, i) => i + 2));
     },
   },
   {

@@ -1,4 +1,4 @@
-import { memo, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { memo, type CSSProperties } from 'react';
 import { X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ProcessInfo } from '../../api/types';
@@ -17,41 +17,22 @@ const barColour = { danger: 'bg-danger', warning: 'bg-warning', accent: 'bg-acce
 interface ProcessRowProps {
   process: ProcessInfo;
   style: CSSProperties;
+  /** The row's place in the table for assistive technology: the header row is 1. */
+  rowIndex: number;
   onKill: (process: ProcessInfo) => void;
 }
 
-function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
+function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
   const { t } = useTranslation();
   const iconKey = processIconKey(process.name);
   const cpu = process.cpu ?? 0;
   const tone = cpuBarTone(cpu);
-  // A tooltip per row is costly to mount while scrolling; it is only set up once the
-  // pointer reaches the row or the button gets focus.
-  const [tip, setTip] = useState<'hover' | 'focus'>();
-  const killButton = useRef<HTMLButtonElement>(null);
-  useLayoutEffect(() => {
-    // Wrapping the button remounts it: give the focus back so the tooltip opens on it.
-    if (tip === 'focus') killButton.current?.focus({ preventScroll: true });
-  }, [tip]);
-  const kill = (
-    <Button
-      ref={killButton}
-      variant="ghost"
-      size="icon-sm"
-      aria-label={`${t('processes.terminate')} ${process.name}`}
-      className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
-      onFocus={tip ? undefined : () => setTip('focus')}
-      onClick={() => onKill(process)}
-    >
-      <X />
-    </Button>
-  );
   return (
     <div
       role="row"
+      aria-rowindex={rowIndex}
       data-pid={process.pid}
       style={style}
-      onPointerEnter={tip ? undefined : () => setTip('hover')}
       // No size containment: rows changing together must share the scroller as their layout root.
       // Separate roots for several rows make WebKit lay out and repaint the whole page. The height is
       // in px, like the list's row offsets, whatever the text size.
@@ -94,7 +75,18 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
         {formatBytes(process.memoryBytes)}
       </div>
       <div role="cell" className="flex justify-end">
-        {tip ? <Tooltip content={t('processes.terminate')}>{kill}</Tooltip> : kill}
+        {/* There from the start: wrapping the button once the pointer came replaced it under the pointer. */}
+        <Tooltip content={t('processes.terminate')}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label={`${t('processes.terminate')} ${process.name}`}
+            className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
+            onClick={() => onKill(process)}
+          >
+            <X />
+          </Button>
+        </Tooltip>
       </div>
     </div>
   );
@@ -103,5 +95,5 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
 // Rows get a fresh style object on every scroll step; only a moved row needs a new render.
 export const ProcessRow = memo(
   ProcessRowView,
-  (a, b) => a.process === b.process && a.onKill === b.onKill && a.style.transform === b.style.transform,
+  (a, b) => a.process === b.process && a.onKill === b.onKill && a.style.transform === b.style.transform && a.rowIndex === b.rowIndex,
 );

@@ -1,6 +1,6 @@
 import { useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useQuery } from '@tanstack/react-query';
-import { useVirtualizer } from '@tanstack/react-virtual';
+import { useVirtualizer, type VirtualItem } from '@tanstack/react-virtual';
 import { Clock, Cpu, MemoryStick, SearchX } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { api } from '../../api';
@@ -107,11 +107,11 @@ export function ProcessesPage() {
       {/* No clipping to the rounded corners: clipping the scrolled rows to a rounded shape makes the
           compositor redraw far more on every update. The bottom padding keeps the rows clear of
           the corners instead. */}
-      <div role="table" className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
+      <div role="table" aria-rowcount={rows.length + 1} className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
         <CardShadow />
         {/* Clipped to the card and scrolled sideways with the rows. */}
         <div ref={tableHeader} className="shrink-0 overflow-hidden border-b border-border">
-          <div role="row" className={cn(processColumns, processTableMinWidth, 'h-10 text-xs font-medium text-muted')}>
+          <div role="row" aria-rowindex={1} className={cn(processColumns, processTableMinWidth, 'h-10 text-xs font-medium text-muted')}>
             <SortHeader label={t('processes.name')} sortKey="name" sort={sort} onSort={onSort} />
             <SortHeader label={t('processes.pid')} sortKey="pid" sort={sort} onSort={onSort} align="right" />
             <SortHeader label={t('processes.user')} sortKey="user" sort={sort} onSort={onSort} />
@@ -156,6 +156,13 @@ function useLeastHeight(page: RefObject<HTMLElement | null>, header: RefObject<H
   }, [page, header]);
 }
 
+/**
+ * The rows in the page in pid order, whatever the sort: the sort moves a row by its offset only.
+ * Rows taken out of the page and put back in sort order on every poll would each be laid out and
+ * painted again, and the focused one would lose the focus for a moment.
+ */
+const inKeyOrder = (items: VirtualItem[]) => items.slice().sort((a, b) => Number(a.key) - Number(b.key));
+
 interface ProcessListProps {
   rows: ProcessInfo[];
   onKill: (p: ProcessInfo) => void;
@@ -192,17 +199,15 @@ function ProcessList({ rows, onKill, header }: ProcessListProps) {
       <div aria-hidden className={processTableMinWidth} style={{ height: virtualizer.getTotalSize() }} />
       {/* Rows hang from a box of no height: adding or removing one repaints that row only. */}
       <div className={cn('absolute inset-x-0 top-0 h-0 [contain:layout_style]', processTableMinWidth)}>
-        {virtualizer.getVirtualItems().map((item) => {
-          const process = rows[item.index];
-          return (
-            <ProcessRow
-              key={item.key}
-              process={process}
-              onKill={onKill}
-              style={{ transform: `translateY(${item.start}px)` }}
-            />
-          );
-        })}
+        {inKeyOrder(virtualizer.getVirtualItems()).map((item) => (
+          <ProcessRow
+            key={item.key}
+            process={rows[item.index]}
+            rowIndex={item.index + 2}
+            onKill={onKill}
+            style={{ transform: `translateY(${item.start}px)` }}
+          />
+        ))}
       </div>
     </div>
   );
