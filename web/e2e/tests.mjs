@@ -517,19 +517,29 @@ export const tests = [
       await page.keyboard.press('Control+3');
       await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
       const [cpuBar, memoryBar] = await page.getByTestId('stat-bar').all();
-      // The fill keeps the track's width; what shows is its left part, scaled to the figure.
+      // The fill keeps the track's width and its shape: it is moved left, never scaled, and the
+      // track shows the part up to the figure.
       const shape = (bar) =>
-        bar.evaluate((fill) => ({
-          shown: fill.getBoundingClientRect().width / fill.parentElement.getBoundingClientRect().width,
-          layoutWidth: fill.offsetWidth,
-          trackWidth: fill.parentElement.offsetWidth,
-          origin: getComputedStyle(fill).transformOrigin,
-        }));
+        bar.evaluate((fill) => {
+          const track = fill.parentElement.getBoundingClientRect();
+          return {
+            shown: (fill.getBoundingClientRect().right - track.left) / track.width,
+            layoutWidth: fill.offsetWidth,
+            trackWidth: fill.parentElement.offsetWidth,
+            scale: new DOMMatrix(getComputedStyle(fill).transform).a,
+          };
+        });
       // The sample machine uses 6.4 GB of 15.5 GB.
       const memory = await shape(memoryBar);
       assert.equal(memory.layoutWidth, memory.trackWidth);
-      assert.match(memory.origin, /^0px /);
+      assert.equal(memory.scale, 1);
       assert.ok(Math.abs(memory.shown - 6.4 / 15.5) < 0.005, `memory bar at ${memory.shown}`);
+      // The rows' CPU bars likewise.
+      const rowBars = await page.locator('[role=row][data-pid] [data-tone]').evaluateAll((fills) =>
+        fills.map((fill) => new DOMMatrix(getComputedStyle(fill).transform).a),
+      );
+      assert.ok(rowBars.length > 0);
+      assert.deepEqual(rowBars.filter((scale) => scale !== 1), []);
 
       // The preview's CPU figure changes on every poll. Follow the bar, frame by frame, from one
       // new figure until it has settled: it passes through the widths in between.
@@ -537,8 +547,10 @@ export const tests = [
         (fill) =>
           new Promise((done) => {
             const figure = fill.closest('.rounded-2xl').querySelector('p.tabular-nums');
-            const track = fill.parentElement.getBoundingClientRect().width;
-            const width = () => fill.getBoundingClientRect().width;
+            const trackBox = fill.parentElement.getBoundingClientRect();
+            const track = trackBox.width;
+            // How far the fill reaches into the track.
+            const width = () => fill.getBoundingClientRect().right - trackBox.left;
             const from = width();
             new MutationObserver((_, observer) => {
               observer.disconnect();

@@ -9,7 +9,7 @@ import { Tooltip } from '../../components/ui/Tooltip';
 import { cn } from '../../lib/cn';
 import { formatBytes, formatPercent } from '../../lib/format';
 import { processColumns } from './columns';
-import { barScale } from './bars';
+import { barOffset } from './bars';
 import { cpuBarTone } from './rows';
 
 const barColour = { danger: 'bg-danger', warning: 'bg-warning', accent: 'bg-accent' } as const;
@@ -65,8 +65,8 @@ function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
         <div className="hidden h-1 w-10 overflow-hidden rounded-full bg-surface-2 min-[64rem]:block">
           <div
             data-tone={tone}
-            className={cn('h-full origin-left rounded-full', barColour[tone])}
-            style={{ transform: barScale(cpu) }}
+            className={cn('h-full rounded-full', barColour[tone])}
+            style={{ transform: barOffset(cpu) }}
           />
         </div>
         <span className="w-12 text-right text-[13px] tabular-nums">{formatPercent(cpu)}</span>
