@@ -53,7 +53,7 @@ function fakeShell({ servicesFail, extraServices = 0 }) {
     unit('nginx.service', 'Nginx', 'web', 'nginx', true),
     ...Array.from({ length: extraServices }, (_, i) => unit(`extra-${String(i).padStart(3, '0')}.service`, `Extra ${i}`, categories[i % 6], 'service', i % 2 === 0)),
   ];
-  window.__shellAddService = (name, category) => services.unshift(unit(name, name, category, 'service', true));
+  window.__shellAddService = (name, category, active = true) => services.unshift(unit(name, name, category, 'service', active));
   let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: { theme: 'system', language: '', closeToTray: false } };
   const listeners = {};
   const calls = [];
@@ -194,6 +194,76 @@ export const tests = [
       await card(page, 'aaa-new.service').waitFor({ timeout });
       const joined = await shown();
       assert.deepEqual(joined.filter((c) => c.animated).map((c) => c.unit), ['aaa-new.service']);
+    },
+  },
+  {
+    name: 'the grid keeps the scroll, the cards and the focus when it turns windowed or plain',
+    ownNavigation: true,
+    async run({ page, url }) {
+      // 241 units: 121 running, 120 stopped; more than 120 cards are windowed.
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 240 });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      const scrollTop = () => page.evaluate(() => document.getElementById('main').scrollTop);
+      const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const filter = (name) => page.getByRole('radiogroup', { name: 'Todos' }).getByRole('radio', { name });
+      await page.evaluate(() => (document.getElementById('main').scrollTop = 1500));
+      await frames();
+
+      // Windowed to plain (the stopped ones) and back: the page stays where it was.
+      await filter(/^Detenidos/).click();
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length === 120);
+      await frames();
+      assert.equal(await scrollTop(), 1500);
+      await filter(/^Todos/).click();
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length < 120);
+      await frames();
+      assert.equal(await scrollTop(), 1500, 'the windowed grid jumped');
+
+      // Plain again; a card in view has the keyboard focus when a new stopped unit makes the
+      // list windowed: the cards that stay are the same nodes, and the focus stays on its switch.
+      await filter(/^Detenidos/).click();
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length === 120);
+      await frames();
+      const focusedUnit = await page.evaluate(() => {
+        const main = document.getElementById('main').getBoundingClientRect();
+        const inView = [...document.querySelectorAll('article[data-unit]')].find((a) => a.getBoundingClientRect().top > main.top + 100);
+        window.__cardNodes = new Map([...document.querySelectorAll('article[data-unit]')].map((a) => [a.dataset.unit, a]));
+        window.__focused = inView.querySelector('[role=switch]');
+        window.__focused.focus();
+        return inView.dataset.unit;
+      });
+      await page.evaluate(() => {
+        window.__shellAddService('aaa-stopped.service', 'web', false);
+        window.__shellEmit('services-changed', null);
+      });
+      // It joins the web group, out of view: the grid turns windowed.
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length < 120, null, { timeout });
+      await frames();
+      const kept = await page.evaluate(() => ({
+        replaced: [...document.querySelectorAll('article[data-unit]')]
+          .filter((a) => window.__cardNodes.has(a.dataset.unit) && window.__cardNodes.get(a.dataset.unit) !== a)
+          .map((a) => a.dataset.unit),
+        focus: document.activeElement === window.__focused,
+      }));
+      assert.deepEqual(kept.replaced, [], 'cards were mounted again');
+      assert.equal(kept.focus, true, `the focus left ${focusedUnit}`);
+      assert.equal(await scrollTop(), 1500);
+
+      // Scrolled far from the focused card, the windowed grid keeps it, and the focus with it.
+      await page.evaluate(() => {
+        const main = document.getElementById('main');
+        window.__focusedTop = window.__focused.closest('article').getBoundingClientRect().top + main.scrollTop;
+        main.scrollBy(0, 6000);
+      });
+      // The rows in view have moved on, far below the focused card.
+      await page.waitForFunction((unit) => {
+        const main = document.getElementById('main');
+        const others = [...document.querySelectorAll('article[data-unit]')].filter((a) => a.dataset.unit !== unit);
+        return others.every((a) => a.getBoundingClientRect().top + main.scrollTop > window.__focusedTop + 3000);
+      }, focusedUnit, { timeout });
+      await frames();
+      assert.equal(await page.evaluate(() => document.activeElement === window.__focused), true, 'the focus fell to the page');
     },
   },
   {
