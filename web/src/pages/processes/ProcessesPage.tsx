@@ -1,6 +1,6 @@
 import { useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useQuery } from '@tanstack/react-query';
-import { useVirtualizer, type VirtualItem } from '@tanstack/react-virtual';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { Clock, Cpu, MemoryStick, SearchX } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { api } from '../../api';
@@ -156,13 +156,6 @@ function useLeastHeight(page: RefObject<HTMLElement | null>, header: RefObject<H
   }, [page, header]);
 }
 
-/**
- * The rows in the page in pid order, whatever the sort: the sort moves a row by its offset only.
- * Rows taken out of the page and put back in sort order on every poll would each be laid out and
- * painted again, and the focused one would lose the focus for a moment.
- */
-const inKeyOrder = (items: VirtualItem[]) => items.slice().sort((a, b) => Number(a.key) - Number(b.key));
-
 interface ProcessListProps {
   rows: ProcessInfo[];
   onKill: (p: ProcessInfo) => void;
@@ -199,7 +192,8 @@ function ProcessList({ rows, onKill, header }: ProcessListProps) {
       <div aria-hidden className={processTableMinWidth} style={{ height: virtualizer.getTotalSize() }} />
       {/* Rows hang from a box of no height: adding or removing one repaints that row only. */}
       <div className={cn('absolute inset-x-0 top-0 h-0 [contain:layout_style]', processTableMinWidth)}>
-        {inKeyOrder(virtualizer.getVirtualItems()).map((item) => (
+        {/* In the sort's order, so that Tab goes through the rows as they are seen. */}
+        {virtualizer.getVirtualItems().map((item) => (
           <ProcessRow
             key={item.key}
             process={rows[item.index]}
