@@ -35,15 +35,21 @@ function bundleFigures() {
   return { entry: entry.length, entryGz: gzipSync(entry).length, chunks, js: sum('.js'), jsGz: gz('.js'), css: sum('.css'), cssGz: gz('.css'), fonts: sum('.woff2'), png: sum('.png'), total: all.reduce((n, f) => n + statSync(f).size, 0), leaked };
 }
 
-/** Longest main-thread task of the page's renderer while `action` runs, from a chromium trace. */
-async function longestTask(page, action) {
+/**
+ * What the page's renderer did while `action` ran, from a chromium trace: its longest main-thread
+ * task, and how often it drew: frames committed to the compositor, tiles rasterised and frames
+ * drawn on screen (each one a redraw of the window).
+ */
+async function traceWhile(page, action) {
   const cdp = await page.context().newCDPSession(page);
   const events = [];
   cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
   const done = new Promise((resolveDone) => cdp.once('Tracing.tracingComplete', resolveDone));
   await cdp.send('Tracing.start', {
     transferMode: 'ReportEvents',
-    traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] },
+    traceConfig: {
+      includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'disabled-by-default-devtools.timeline.frame'],
+    },
   });
   await action();
   await cdp.send('Tracing.end');
@@ -54,7 +60,15 @@ async function longestTask(page, action) {
   );
   const tasks = events.filter((e) => e.name === 'RunTask' && e.ph === 'X' && mainThreads.has(`${e.pid}:${e.tid}`));
   const durations = tasks.map((e) => e.dur / 1000).sort((a, b) => b - a);
-  return { longest: durations[0] ?? 0, over50: durations.filter((d) => d > 50).length, tasks: durations.length };
+  const count = (name) => events.filter((e) => e.name === name && e.ph !== 'E').length;
+  return {
+    longest: durations[0] ?? 0,
+    over50: durations.filter((d) => d > 50).length,
+    tasks: durations.length,
+    commits: count('Commit'),
+    rasterTasks: count('RasterTask'),
+    drawn: count('DrawFrame'),
+  };
 }
 
 /**
@@ -199,13 +213,15 @@ await page.waitForFunction(() => document.querySelectorAll('[role=row][data-pid]
 const rowsInDom = await page.evaluate(() => document.querySelectorAll('[role=row][data-pid]').length);
 report('process rows in the DOM (of 5,000)', String(rowsInDom));
 
-const polling = await longestTask(page, () => page.waitForTimeout(7000));
+const polling = await traceWhile(page, () => page.waitForTimeout(7000));
 report('longest main-thread task, polling every 2 s (7 s)', `${ms(polling.longest)} (${polling.over50} over 50 ms of ${polling.tasks})`);
+report('redraws while polling (7 s): frames committed / drawn', `${polling.commits} / ${polling.drawn}`);
+report('tiles rasterised while polling (7 s)', String(polling.rasterTasks));
 
 const scroller = page.getByTestId('process-scroller');
 const box = await scroller.boundingBox();
 await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-const scrolling = await longestTask(page, async () => {
+const scrolling = await traceWhile(page, async () => {
   for (let i = 0; i < 120; i++) {
     await page.mouse.wheel(0, i < 60 ? 600 : -600);
     await page.waitForTimeout(25);

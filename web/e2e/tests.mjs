@@ -54,7 +54,7 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false }) {
     ...Array.from({ length: extraServices }, (_, i) => unit(`extra-${String(i).padStart(3, '0')}.service`, `Extra ${i}`, categories[i % 6], 'service', i % 2 === 0)),
     ...(masked ? [{ ...unit('masked.service', 'Masked', 'web', 'service', false), canToggle: false }] : []),
   ];
-  window.__shellAddService = (name, category) => services.unshift(unit(name, name, category, 'service', true));
+  window.__shellAddService = (name, category, active = true) => services.unshift(unit(name, name, category, 'service', active));
   let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: { theme: 'system', language: '', closeToTray: false } };
   const listeners = {};
   const calls = [];
@@ -197,6 +197,76 @@ export const tests = [
       await card(page, 'aaa-new.service').waitFor({ timeout });
       const joined = await shown();
       assert.deepEqual(joined.filter((c) => c.animated).map((c) => c.unit), ['aaa-new.service']);
+    },
+  },
+  {
+    name: 'the grid keeps the scroll, the cards and the focus when it turns windowed or plain',
+    ownNavigation: true,
+    async run({ page, url }) {
+      // 241 units: 121 running, 120 stopped; more than 120 cards are windowed.
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 240 });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      const scrollTop = () => page.evaluate(() => document.getElementById('main').scrollTop);
+      const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const filter = (name) => page.getByRole('radiogroup', { name: 'Todos' }).getByRole('radio', { name });
+      await page.evaluate(() => (document.getElementById('main').scrollTop = 1500));
+      await frames();
+
+      // Windowed to plain (the stopped ones) and back: the page stays where it was.
+      await filter(/^Detenidos/).click();
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length === 120);
+      await frames();
+      assert.equal(await scrollTop(), 1500);
+      await filter(/^Todos/).click();
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length < 120);
+      await frames();
+      assert.equal(await scrollTop(), 1500, 'the windowed grid jumped');
+
+      // Plain again; a card in view has the keyboard focus when a new stopped unit makes the
+      // list windowed: the cards that stay are the same nodes, and the focus stays on its switch.
+      await filter(/^Detenidos/).click();
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length === 120);
+      await frames();
+      const focusedUnit = await page.evaluate(() => {
+        const main = document.getElementById('main').getBoundingClientRect();
+        const inView = [...document.querySelectorAll('article[data-unit]')].find((a) => a.getBoundingClientRect().top > main.top + 100);
+        window.__cardNodes = new Map([...document.querySelectorAll('article[data-unit]')].map((a) => [a.dataset.unit, a]));
+        window.__focused = inView.querySelector('[role=switch]');
+        window.__focused.focus();
+        return inView.dataset.unit;
+      });
+      await page.evaluate(() => {
+        window.__shellAddService('aaa-stopped.service', 'web', false);
+        window.__shellEmit('services-changed', null);
+      });
+      // It joins the web group, out of view: the grid turns windowed.
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length < 120, null, { timeout });
+      await frames();
+      const kept = await page.evaluate(() => ({
+        replaced: [...document.querySelectorAll('article[data-unit]')]
+          .filter((a) => window.__cardNodes.has(a.dataset.unit) && window.__cardNodes.get(a.dataset.unit) !== a)
+          .map((a) => a.dataset.unit),
+        focus: document.activeElement === window.__focused,
+      }));
+      assert.deepEqual(kept.replaced, [], 'cards were mounted again');
+      assert.equal(kept.focus, true, `the focus left ${focusedUnit}`);
+      assert.equal(await scrollTop(), 1500);
+
+      // Scrolled far from the focused card, the windowed grid keeps it, and the focus with it.
+      await page.evaluate(() => {
+        const main = document.getElementById('main');
+        window.__focusedTop = window.__focused.closest('article').getBoundingClientRect().top + main.scrollTop;
+        main.scrollBy(0, 6000);
+      });
+      // The rows in view have moved on, far below the focused card.
+      await page.waitForFunction((unit) => {
+        const main = document.getElementById('main');
+        const others = [...document.querySelectorAll('article[data-unit]')].filter((a) => a.dataset.unit !== unit);
+        return others.every((a) => a.getBoundingClientRect().top + main.scrollTop > window.__focusedTop + 3000);
+      }, focusedUnit, { timeout });
+      await frames();
+      assert.equal(await page.evaluate(() => document.activeElement === window.__focused), true, 'the focus fell to the page');
     },
   },
   {
@@ -503,7 +573,13 @@ export const tests = [
     name: 'processes sort by header, search by id and narrow to my own',
     async run({ page }) {
       await page.keyboard.press('Control+3');
-      const names = () => page.locator('[role=row][data-pid] p.truncate.font-medium').allTextContents();
+      // The rows in table order: the page keeps them in pid order and places them by their offset.
+      const names = () =>
+        page.evaluate(() =>
+          [...document.querySelectorAll('[role=row][data-pid]')]
+            .sort((a, b) => a.ariaRowIndex - b.ariaRowIndex)
+            .map((row) => row.querySelector('p.truncate.font-medium').textContent),
+        );
       await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
       await page.getByRole('columnheader', { name: 'Nombre' }).click();
       assert.equal(await page.getByRole('columnheader', { name: 'Nombre' }).getAttribute('aria-sort'), 'ascending');
@@ -520,24 +596,135 @@ export const tests = [
     },
   },
   {
+    name: 'at the smallest window the whole process table can be reached, also with larger text',
+    async run({ page }) {
+      await page.setViewportSize({ width: 760, height: 520 });
+      // The default root font size, and a larger one as the desktop's text scaling gives.
+      for (const fontSize of ['16px', '20px']) {
+        await page.evaluate((size) => (document.documentElement.style.fontSize = size), fontSize);
+        await page.keyboard.press('Control+3');
+        await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
+        // Both scrollers to their end: the main area down, the rows down and sideways.
+        await page.evaluate(() => {
+          document.getElementById('main').scrollTop = 1e6;
+          const rows = document.querySelector('[data-testid=process-scroller]');
+          rows.scrollTop = 1e6;
+          rows.scrollLeft = 1e6;
+        });
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const box = await page.evaluate(() => {
+          const main = document.getElementById('main').getBoundingClientRect();
+          const table = document.querySelector('[role=table]');
+          const card = table.getBoundingClientRect();
+          const scroller = document.querySelector('[data-testid=process-scroller]');
+          const rows = [...scroller.querySelectorAll('[role=row][data-pid]')];
+          const last = rows.reduce((a, b) => (b.getBoundingClientRect().bottom > a.getBoundingClientRect().bottom ? b : a));
+          const header = table.querySelector('[role=row]:not([data-pid])');
+          const cellLefts = (row) => [...row.children].map((cell) => Math.round(cell.getBoundingClientRect().left));
+          // What is drawn at an element's centre: the element itself unless something clipped or covered it.
+          const shown = (element) => {
+            const r = element.getBoundingClientRect();
+            return element.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+          };
+          const headers = [...header.querySelectorAll('button[role=columnheader]')];
+          return {
+            mainBottom: main.bottom,
+            cardBottomWithMargin: card.bottom + parseFloat(getComputedStyle(table).marginBottom),
+            lastRowBottom: last.getBoundingClientRect().bottom,
+            rowsBottom: scroller.getBoundingClientRect().top + scroller.clientTop + scroller.clientHeight,
+            cardInnerRight: card.right - 1,
+            headerCells: cellLefts(header),
+            rowCells: cellLefts(last),
+            // Scrolled to the right end: the CPU and memory headers are in view, inside the card.
+            rightHeadersShown: headers.slice(-2).map(shown),
+            rightHeadersEnd: Math.max(...headers.slice(-2).map((h) => h.getBoundingClientRect().right)),
+            killShown: shown(last.querySelector('button')),
+          };
+        });
+        const where = `at ${fontSize}: ${JSON.stringify(box)}`;
+        assert.ok(box.lastRowBottom <= box.rowsBottom + 0.5, `last row below the rows' view ${where}`);
+        assert.ok(box.lastRowBottom <= box.mainBottom + 0.5, `last row below the main area ${where}`);
+        assert.ok(box.cardBottomWithMargin <= box.mainBottom + 0.5, `card or its margin below the main area ${where}`);
+        assert.ok(box.rightHeadersEnd <= box.cardInnerRight + 0.5, `header past the card ${where}`);
+        assert.deepEqual(box.headerCells, box.rowCells, `header and rows out of line ${where}`);
+        assert.deepEqual(box.rightHeadersShown, [true, true], `right-hand headers hidden ${where}`);
+        assert.ok(box.killShown, `the last row's terminate button cannot be reached ${where}`);
+        await page.keyboard.press('Control+1');
+        await heading(page, 'Servicios');
+      }
+    },
+  },
+  {
+    name: 'process rows keep their nodes, the focus and the hover across polls while the sort moves them',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      await page.locator('[role=row][data-pid]').nth(14).waitFor({ timeout });
+      // The preview's CPU figures change on every poll, so the CPU sort reorders the rows each time.
+      const focused = page.locator('[role=row][data-pid="1000"]').getByRole('button');
+      await focused.focus();
+      const hovered = page.locator('[role=row][data-pid="1037"]').getByRole('button');
+      await page.evaluate(() => {
+        const rows = () => [...document.querySelectorAll('[role=row][data-pid]')];
+        window.__rowNodes = new Map(rows().map((row) => [row.dataset.pid, row]));
+        window.__hoveredButton = document.querySelector('[role=row][data-pid="1037"] button');
+      });
+      await hovered.hover();
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
+      assert.equal(await page.evaluate(() => window.__hoveredButton.isConnected), true, 'the terminate button was replaced when the pointer came');
+      // Its own tooltip opens.
+      await page.waitForFunction(() => {
+        const id = window.__hoveredButton.getAttribute('aria-describedby');
+        return id !== null && document.getElementById(id)?.getAttribute('role') === 'tooltip';
+      }, null, { timeout });
+      // Three polls.
+      await page.waitForTimeout(6500);
+      const after = await page.evaluate(() => ({
+        // A row that stays in the list is the same node.
+        replaced: [...window.__rowNodes].filter(([pid, row]) => document.querySelector(`[role=row][data-pid="${pid}"]`) !== row).map(([pid]) => pid),
+        focus: document.activeElement?.closest('[role=row]')?.dataset.pid ?? document.activeElement?.tagName,
+        // Tab and assistive technology go through the rows as they are seen, top to bottom.
+        pageOrder: [...document.querySelectorAll('[role=row][data-pid]')].map((row) => row.dataset.pid),
+        seenOrder: [...document.querySelectorAll('[role=row][data-pid]')]
+          .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+          .map((row) => row.dataset.pid),
+        rowIndexes: [...document.querySelectorAll('[role=row][data-pid]')].map((row) => Number(row.ariaRowIndex)),
+      }));
+      assert.deepEqual(after.replaced, []);
+      // The focused terminate button keeps the focus.
+      assert.equal(after.focus, '1000');
+      assert.deepEqual(after.pageOrder, after.seenOrder, 'rows are in the page in another order than they are seen');
+      assert.deepEqual(after.rowIndexes, after.rowIndexes.map((_, i) => i + 2));
+    },
+  },
+  {
     name: 'the stat bars fill to their figure and glide to a new one without a relayout',
     async run({ page }) {
       await page.keyboard.press('Control+3');
       await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
       const [cpuBar, memoryBar] = await page.getByTestId('stat-bar').all();
-      // The fill keeps the track's width; what shows is its left part, scaled to the figure.
+      // The fill keeps the track's width and its shape: it is moved left, never scaled, and the
+      // track shows the part up to the figure.
       const shape = (bar) =>
-        bar.evaluate((fill) => ({
-          shown: fill.getBoundingClientRect().width / fill.parentElement.getBoundingClientRect().width,
-          layoutWidth: fill.offsetWidth,
-          trackWidth: fill.parentElement.offsetWidth,
-          origin: getComputedStyle(fill).transformOrigin,
-        }));
+        bar.evaluate((fill) => {
+          const track = fill.parentElement.getBoundingClientRect();
+          return {
+            shown: (fill.getBoundingClientRect().right - track.left) / track.width,
+            layoutWidth: fill.offsetWidth,
+            trackWidth: fill.parentElement.offsetWidth,
+            scale: new DOMMatrix(getComputedStyle(fill).transform).a,
+          };
+        });
       // The sample machine uses 6.4 GB of 15.5 GB.
       const memory = await shape(memoryBar);
       assert.equal(memory.layoutWidth, memory.trackWidth);
-      assert.match(memory.origin, /^0px /);
+      assert.equal(memory.scale, 1);
       assert.ok(Math.abs(memory.shown - 6.4 / 15.5) < 0.005, `memory bar at ${memory.shown}`);
+      // The rows' CPU bars likewise.
+      const rowBars = await page.locator('[role=row][data-pid] [data-tone]').evaluateAll((fills) =>
+        fills.map((fill) => new DOMMatrix(getComputedStyle(fill).transform).a),
+      );
+      assert.ok(rowBars.length > 0);
+      assert.deepEqual(rowBars.filter((scale) => scale !== 1), []);
 
       // The preview's CPU figure changes on every poll. Follow the bar, frame by frame, from one
       // new figure until it has settled: it passes through the widths in between.
@@ -545,8 +732,10 @@ export const tests = [
         (fill) =>
           new Promise((done) => {
             const figure = fill.closest('.rounded-2xl').querySelector('p.tabular-nums');
-            const track = fill.parentElement.getBoundingClientRect().width;
-            const width = () => fill.getBoundingClientRect().width;
+            const trackBox = fill.parentElement.getBoundingClientRect();
+            const track = trackBox.width;
+            // How far the fill reaches into the track.
+            const width = () => fill.getBoundingClientRect().right - trackBox.left;
             const from = width();
             new MutationObserver((_, observer) => {
               observer.disconnect();

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import type { ReactNode, Ref } from 'react';
 import { cn } from '../../lib/cn';
 
 interface PageHeaderProps {
@@ -7,11 +7,12 @@ interface PageHeaderProps {
   actions?: ReactNode;
   extra?: ReactNode;
   className?: string;
+  ref?: Ref<HTMLElement>;
 }
 
-export function PageHeader({ title, subtitle, actions, extra, className }: PageHeaderProps) {
+export function PageHeader({ title, subtitle, actions, extra, className, ref }: PageHeaderProps) {
   return (
-    <header className={cn('sticky top-0 z-10 bg-background px-8 pt-7 pb-4', className)}>
+    <header ref={ref} className={cn('sticky top-0 z-10 bg-background px-8 pt-7 pb-4', className)}>
       <div className="flex items-start justify-between gap-4">
         <div className="min-w-0">
           <h1 className="text-2xl font-semibold tracking-tight">{title}</h1>

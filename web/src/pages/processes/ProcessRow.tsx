@@ -1,4 +1,4 @@
-import { memo, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { memo, type CSSProperties } from 'react';
 import { X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ProcessInfo } from '../../api/types';
@@ -9,7 +9,7 @@ import { Tooltip } from '../../components/ui/Tooltip';
 import { cn } from '../../lib/cn';
 import { formatBytes, formatPercent } from '../../lib/format';
 import { processColumns } from './columns';
-import { barScale } from './bars';
+import { barOffset } from './bars';
 import { cpuBarTone } from './rows';
 
 const barColour = { danger: 'bg-danger', warning: 'bg-warning', accent: 'bg-accent' } as const;
@@ -17,44 +17,26 @@ const barColour = { danger: 'bg-danger', warning: 'bg-warning', accent: 'bg-acce
 interface ProcessRowProps {
   process: ProcessInfo;
   style: CSSProperties;
+  /** The row's place in the table for assistive technology: the header row is 1. */
+  rowIndex: number;
   onKill: (process: ProcessInfo) => void;
 }
 
-function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
+function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
   const { t } = useTranslation();
   const iconKey = processIconKey(process.name);
   const cpu = process.cpu ?? 0;
   const tone = cpuBarTone(cpu);
-  // A tooltip per row is costly to mount while scrolling; it is only set up once the
-  // pointer reaches the row or the button gets focus.
-  const [tip, setTip] = useState<'hover' | 'focus'>();
-  const killButton = useRef<HTMLButtonElement>(null);
-  useLayoutEffect(() => {
-    // Wrapping the button remounts it: give the focus back so the tooltip opens on it.
-    if (tip === 'focus') killButton.current?.focus({ preventScroll: true });
-  }, [tip]);
-  const kill = (
-    <Button
-      ref={killButton}
-      variant="ghost"
-      size="icon-sm"
-      aria-label={`${t('processes.terminate')} ${process.name}`}
-      className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
-      onFocus={tip ? undefined : () => setTip('focus')}
-      onClick={() => onKill(process)}
-    >
-      <X />
-    </Button>
-  );
   return (
     <div
       role="row"
+      aria-rowindex={rowIndex}
       data-pid={process.pid}
       style={style}
-      onPointerEnter={tip ? undefined : () => setTip('hover')}
       // No size containment: rows changing together must share the scroller as their layout root.
-      // Separate roots for several rows make WebKit lay out and repaint the whole page.
-      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-12 [contain:layout_paint] hover:bg-surface-2/70')}
+      // Separate roots for several rows make WebKit lay out and repaint the whole page. The height is
+      // in px, like the list's row offsets, whatever the text size.
+      className={cn(processColumns, 'group absolute inset-x-0 top-0 h-[48px] [contain:layout_paint] hover:bg-surface-2/70')}
     >
       <div role="cell" className="flex min-w-0 items-center gap-3">
         {iconKey ? (
@@ -83,8 +65,8 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
         <div className="hidden h-1 w-10 overflow-hidden rounded-full bg-surface-2 min-[64rem]:block">
           <div
             data-tone={tone}
-            className={cn('h-full origin-left rounded-full', barColour[tone])}
-            style={{ transform: barScale(cpu) }}
+            className={cn('h-full rounded-full', barColour[tone])}
+            style={{ transform: barOffset(cpu) }}
           />
         </div>
         <span className="w-12 text-right text-[13px] tabular-nums">{formatPercent(cpu)}</span>
@@ -93,7 +75,18 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
         {formatBytes(process.memoryBytes)}
       </div>
       <div role="cell" className="flex justify-end">
-        {tip ? <Tooltip content={t('processes.terminate')}>{kill}</Tooltip> : kill}
+        {/* There from the start: wrapping the button once the pointer came replaced it under the pointer. */}
+        <Tooltip content={t('processes.terminate')}>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label={`${t('processes.terminate')} ${process.name}`}
+            className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
+            onClick={() => onKill(process)}
+          >
+            <X />
+          </Button>
+        </Tooltip>
       </div>
     </div>
   );
@@ -102,5 +95,5 @@ function ProcessRowView({ process, style, onKill }: ProcessRowProps) {
 // Rows get a fresh style object on every scroll step; only a moved row needs a new render.
 export const ProcessRow = memo(
   ProcessRowView,
-  (a, b) => a.process === b.process && a.onKill === b.onKill && a.style.transform === b.style.transform,
+  (a, b) => a.process === b.process && a.onKill === b.onKill && a.style.transform === b.style.transform && a.rowIndex === b.rowIndex,
 );

@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Clock, Cpu, MemoryStick, SearchX } from 'lucide-react';
@@ -14,7 +14,7 @@ import { Switch } from '../../components/ui/Switch';
 import { cn } from '../../lib/cn';
 import { formatBytes, formatDuration, formatPercent } from '../../lib/format';
 import { CardShadow } from './CardShadow';
-import { processColumns } from './columns';
+import { processColumns, processTableMinWidth } from './columns';
 import { KillProcessDialog } from './KillProcessDialog';
 import { ProcessRow } from './ProcessRow';
 import {
@@ -65,11 +65,21 @@ export function ProcessesPage() {
   const onSort = useCallback((key: SortKey) => setSort((s) => nextSort(s, key)), []);
   const onKill = useCallback((p: ProcessInfo) => setKilling(p), []);
 
+  const page = useRef<HTMLDivElement>(null);
+  const header = useRef<HTMLElement>(null);
+  useLeastHeight(page, header);
+  const tableHeader = useRef<HTMLDivElement>(null);
+
   const cpu = data ? (data.cpuUsage ?? 0) : undefined;
   return (
     // Its own layout and paint box: a figure or row that changes never relays out the frame around it.
-    <div className="flex h-full flex-col [contain:strict]">
+    // Its height is therefore set, never taken from its content: see useLeastHeight.
+    <div ref={page} className="flex h-full flex-col [contain:strict]">
+      {/* Not sticky: where the page is taller than the main area, the header scrolls away with it
+          instead of covering the table. */}
       <PageHeader
+        ref={header}
+        className="static"
         title={t('processes.title')}
         subtitle={data ? t('processes.summary', { count: data.processes.length }) : ' '}
         extra={
@@ -97,26 +107,30 @@ export function ProcessesPage() {
       {/* No clipping to the rounded corners: clipping the scrolled rows to a rounded shape makes the
           compositor redraw far more on every update. The bottom padding keeps the rows clear of
           the corners instead. */}
-      <div role="table" className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
+      <div role="table" aria-rowcount={rows.length + 1} className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
         <CardShadow />
-        <div role="row" className={cn(processColumns, 'h-10 shrink-0 border-b border-border text-xs font-medium text-muted')}>
-          <SortHeader label={t('processes.name')} sortKey="name" sort={sort} onSort={onSort} />
-          <SortHeader label={t('processes.pid')} sortKey="pid" sort={sort} onSort={onSort} align="right" />
-          <SortHeader label={t('processes.user')} sortKey="user" sort={sort} onSort={onSort} />
-          <SortHeader label={t('processes.cpu')} sortKey="cpu" sort={sort} onSort={onSort} align="right" />
-          <SortHeader label={t('processes.memory')} sortKey="memoryBytes" sort={sort} onSort={onSort} align="right" />
-          <span role="columnheader" />
+        {/* Clipped to the card and scrolled sideways with the rows. */}
+        <div ref={tableHeader} className="shrink-0 overflow-hidden border-b border-border">
+          <div role="row" aria-rowindex={1} className={cn(processColumns, processTableMinWidth, 'h-10 text-xs font-medium text-muted')}>
+            <SortHeader label={t('processes.name')} sortKey="name" sort={sort} onSort={onSort} />
+            <SortHeader label={t('processes.pid')} sortKey="pid" sort={sort} onSort={onSort} align="right" />
+            <SortHeader label={t('processes.user')} sortKey="user" sort={sort} onSort={onSort} />
+            <SortHeader label={t('processes.cpu')} sortKey="cpu" sort={sort} onSort={onSort} align="right" />
+            <SortHeader label={t('processes.memory')} sortKey="memoryBytes" sort={sort} onSort={onSort} align="right" />
+            <span role="columnheader" />
+          </div>
         </div>
         {snapshot.isPending ? (
-          <div className="flex flex-col gap-2 p-4">
+          <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-hidden p-4">
             {Array.from({ length: 8 }, (_, i) => (
-              <Skeleton key={i} className="h-9" />
+              <Skeleton key={i} className="h-9 shrink-0" />
             ))}
           </div>
         ) : rows.length === 0 ? (
-          <EmptyState icon={<SearchX />} title={t('processes.empty')} />
+          // Less space around it than elsewhere, so it fits the table's least height.
+          <EmptyState icon={<SearchX />} title={t('processes.empty')} className="py-10" />
         ) : (
-          <ProcessList rows={rows} onKill={onKill} />
+          <ProcessList rows={rows} onKill={onKill} header={tableHeader} />
         )}
       </div>
       <KillProcessDialog process={killing} onClose={() => setKilling(undefined)} />
@@ -124,7 +138,32 @@ export function ProcessesPage() {
   );
 }
 
-function ProcessList({ rows, onKill }: { rows: ProcessInfo[]; onKill: (p: ProcessInfo) => void }) {
+/**
+ * The page's least height: its header and the table's least height (16rem and the 1.5rem under
+ * it). It fills the main area and grows past it only where the window is too low or the text too
+ * large for both; the main area then scrolls. The header's height comes from an observer, so a
+ * poll never reads the layout.
+ */
+function useLeastHeight(page: RefObject<HTMLElement | null>, header: RefObject<HTMLElement | null>) {
+  useLayoutEffect(() => {
+    const observed = header.current;
+    if (!observed || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(([entry]) => {
+      if (page.current) page.current.style.minHeight = `calc(${entry.borderBoxSize[0].blockSize}px + 17.5rem)`;
+    });
+    observer.observe(observed);
+    return () => observer.disconnect();
+  }, [page, header]);
+}
+
+interface ProcessListProps {
+  rows: ProcessInfo[];
+  onKill: (p: ProcessInfo) => void;
+  /** The clipped table header, kept at the rows' sideways scroll. */
+  header: RefObject<HTMLDivElement | null>;
+}
+
+function ProcessList({ rows, onKill, header }: ProcessListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
     count: rows.length,
@@ -135,30 +174,34 @@ function ProcessList({ rows, onKill }: { rows: ProcessInfo[]; onKill: (p: Proces
     // Lets React batch the scroll updates instead of rendering inside every scroll event.
     useFlushSync: false,
   });
+  const followSideways = useCallback(() => {
+    if (header.current && scroller.current) header.current.scrollLeft = scroller.current.scrollLeft;
+  }, [header]);
+  useLayoutEffect(followSideways, [followSideways]);
   return (
     // The rows' shared layout root: what changes in them stays inside the scroller.
     <div
       ref={scroller}
       data-testid="process-scroller"
-      className="relative min-h-0 flex-1 overflow-y-auto [contain:strict]"
+      className="relative min-h-0 flex-1 overflow-auto [contain:strict]"
       role="rowgroup"
+      onScroll={followSideways}
     >
-      {/* The scroll extent comes from a blank column rather than from the rows' box, so a new process
-          count relays out and repaints no row. */}
-      <div aria-hidden className="w-px" style={{ height: virtualizer.getTotalSize() }} />
+      {/* The scroll extent comes from a blank box as tall as all rows and at least as wide as the
+          table, rather than from the rows' box, so a new process count relays out and repaints no row. */}
+      <div aria-hidden className={processTableMinWidth} style={{ height: virtualizer.getTotalSize() }} />
       {/* Rows hang from a box of no height: adding or removing one repaints that row only. */}
-      <div className="absolute inset-x-0 top-0 h-0 [contain:layout_style]">
-        {virtualizer.getVirtualItems().map((item) => {
-          const process = rows[item.index];
-          return (
-            <ProcessRow
-              key={item.key}
-              process={process}
-              onKill={onKill}
-              style={{ transform: `translateY(${item.start}px)` }}
-            />
-          );
-        })}
+      <div className={cn('absolute inset-x-0 top-0 h-0 [contain:layout_style]', processTableMinWidth)}>
+        {/* In the sort's order, so that Tab goes through the rows as they are seen. */}
+        {virtualizer.getVirtualItems().map((item) => (
+          <ProcessRow
+            key={item.key}
+            process={rows[item.index]}
+            rowIndex={item.index + 2}
+            onKill={onKill}
+            style={{ transform: `translateY(${item.start}px)` }}
+          />
+        ))}
       </div>
     </div>
   );

@@ -33,11 +33,12 @@ export function StatCard({ icon, label, value, percent }: StatCardProps) {
 }
 
 function StatBar({ percent }: { percent: number }) {
-  // The fill keeps the track's width and is scaled from its left edge: moving it needs no relayout.
+  // The fill keeps the track's width and is only moved: a new figure needs no relayout. On a layer
+  // of its own, each step of a glide moves it without painting the card around it again.
   const fill = useBarGlide<HTMLDivElement>(percent);
   return (
     <div className="mt-1.5 h-1 overflow-hidden rounded-full bg-surface-2">
-      <div ref={fill} data-testid="stat-bar" className="h-full origin-left rounded-full bg-accent" />
+      <div ref={fill} data-testid="stat-bar" className="h-full rounded-full bg-accent will-change-transform" />
     </div>
   );
 }

@@ -1,16 +1,18 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen } from '@testing-library/react';
-import { barScale, glideSteps } from './bars';
+import { barOffset, glideSteps } from './bars';
 import { StatCard } from './StatCard';
 
-describe('barScale', () => {
+describe('barOffset', () => {
+  // The fill keeps its size (its rounded end keeps its shape) and is moved left of the track.
   it.each([
-    [41.3, 'scaleX(0.413)'],
-    [0, 'scaleX(0)'],
-    [250, 'scaleX(1)'],
-    [-3, 'scaleX(0)'],
+    [41.3, 'translateX(-58.7%)'],
+    [0, 'translateX(-100%)'],
+    [100, 'translateX(0%)'],
+    [250, 'translateX(0%)'],
+    [-3, 'translateX(-100%)'],
   ])('%s%% → %s', (percent, transform) => {
-    expect(barScale(percent)).toBe(transform);
+    expect(barOffset(percent)).toBe(transform);
   });
 });
 
@@ -66,38 +68,44 @@ describe('StatCard bar', () => {
 
   const card = (percent: number) => <StatCard icon={null} label="CPU" value={`${percent}%`} percent={percent} />;
   const fill = () => screen.getByTestId('stat-bar').style.transform;
+  /** The part of the track the fill covers, 0 to 1; only a translation is ever used. */
+  const shown = () => {
+    const offset = /^translateX\((-?[\d.]+)%\)$/.exec(fill());
+    if (!offset) throw new Error(`not a translation: ${fill()}`);
+    return 1 + Number(offset[1]) / 100;
+  };
 
   it('shows the first figure at once, then glides to the next one pixel by pixel', () => {
     const { rerender } = render(card(20));
-    expect(fill()).toBe('scaleX(0.2)');
+    expect(shown()).toBeCloseTo(0.2);
 
     // 20 % → 22 % of 300 px is 6 px: six steps, the last one before 700 ms.
     rerender(card(22));
-    expect(fill()).toBe('scaleX(0.2)');
+    expect(shown()).toBeCloseTo(0.2);
     const seen = new Set<string>();
     for (let t = 0; t < 700; t += 10) {
       act(() => vi.advanceTimersByTime(10));
       seen.add(fill());
     }
-    seen.delete('scaleX(0.2)');
+    seen.delete(barOffset(20));
     expect(seen.size).toBe(6);
-    expect(fill()).toBe('scaleX(0.22)');
+    expect(shown()).toBeCloseTo(0.22);
   });
 
   it('starts a new glide from where the bar is, and jumps when the motion is reduced', () => {
     const { rerender } = render(card(20));
     rerender(card(30));
     act(() => vi.advanceTimersByTime(245));
-    const halfway = Number(/scaleX\((.*)\)/.exec(fill())![1]);
+    const halfway = shown();
     expect(halfway).toBeGreaterThan(0.23);
     expect(halfway).toBeLessThan(0.27);
 
     rerender(card(10));
     act(() => vi.advanceTimersByTime(700));
-    expect(fill()).toBe('scaleX(0.1)');
+    expect(shown()).toBeCloseTo(0.1);
 
     reduceMotion = true;
     rerender(card(60));
-    expect(fill()).toBe('scaleX(0.6)');
+    expect(shown()).toBeCloseTo(0.6);
   });
 });

@@ -3,9 +3,13 @@ import { prefersReducedMotion } from '../../lib/motion';
 
 const clampPercent = (percent: number) => Math.min(Math.max(percent, 0), 100);
 
-/** The transform that fills a full-width bar to `percent` (0 to 100, clamped) from its left edge. */
-export function barScale(percent: number): string {
-  return `scaleX(${clampPercent(percent) / 100})`;
+// The fill is as wide as its track and slides in from the left; the rounded track clips it. A
+// translation keeps the fill's rounded end as drawn, where a scale would squash it.
+const fillAt = (fraction: number) => `translateX(${+((fraction - 1) * 100).toFixed(3)}%)`;
+
+/** The transform that shows a track's fill to `percent` (0 to 100, clamped) from the left edge. */
+export function barOffset(percent: number): string {
+  return fillAt(clampPercent(percent) / 100);
 }
 
 export const glideMs = 700;
@@ -70,7 +74,7 @@ export function useBarGlide<T extends HTMLElement>(percent: number) {
     const target = clampPercent(percent) / 100;
     const draw = (fraction: number) => {
       shown.current = fraction;
-      element.style.transform = `scaleX(${fraction})`;
+      element.style.transform = fillAt(fraction);
     };
     const from = shown.current;
     const steps = from === undefined || prefersReducedMotion() ? [] : glideSteps((target - from) * width.current);

@@ -1,4 +1,4 @@
-import { memo, Suspense, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
+import { memo, Suspense, useState, type CSSProperties, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
 import { Ellipsis, Power, Star } from 'lucide-react';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
@@ -50,6 +50,9 @@ function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'op
 
 interface ServiceCardProps {
   service: ServiceInfo;
+  /** Its place in a windowed grid (from 1); a whole grid places its cards itself. */
+  row?: number;
+  column?: number;
   favorite: boolean;
   onToggleFavorite: (unit: string) => void;
   onOpenDetails: (unit: string) => void;
@@ -59,6 +62,8 @@ interface ServiceCardProps {
 
 export const ServiceCard = memo(function ServiceCard({
   service,
+  row,
+  column,
   favorite,
   onToggleFavorite,
   onOpenDetails,
@@ -75,6 +80,7 @@ export const ServiceCard = memo(function ServiceCard({
   return (
     <article
       data-unit={service.name}
+      style={row === undefined ? undefined : { gridRow: row, gridColumn: column }}
       className={cn(
         // One fixed height for every card: the windowed grid places rows by it.
         'flex h-44 flex-col gap-3 rounded-2xl border border-border bg-surface p-4 shadow-card transition-shadow hover:shadow-card-hover',
@@ -134,6 +140,10 @@ export const ServiceCard = memo(function ServiceCard({
   );
 });
 
-export function ServiceGrid({ children }: { children: ReactNode }) {
-  return <div className="grid grid-cols-[repeat(auto-fill,minmax(17.5rem,1fr))] gap-4">{children}</div>;
+export function ServiceGrid({ children, style }: { children: ReactNode; style?: CSSProperties }) {
+  return (
+    <div className="grid grid-cols-[repeat(auto-fill,minmax(17.5rem,1fr))] gap-4" style={style}>
+      {children}
+    </div>
+  );
 }

@@ -1,11 +1,11 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Star } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { categoryIcons } from '../../components/service-icon/icons';
 import { Glide } from '../../components/ui/Glide';
-import { cardHeightRem, columnsFor, gridLayout, type GridSlot } from './gridLayout';
-import type { ServiceGroup } from './model';
+import { cardHeightRem, cardsInView, columnsFor, gridSlots, type PlacedCard } from './gridLayout';
+import type { GroupKey, ServiceGroup } from './model';
 import { ServiceCard, ServiceGrid } from './ServiceCard';
 
 // Up to this many cards the grid is rendered whole, and cards glide to their
@@ -25,11 +25,6 @@ interface ServiceGroupsProps {
   onOpenDetails: (unit: string) => void;
 }
 
-export function ServiceGroups(props: ServiceGroupsProps) {
-  const count = props.groups.reduce((n, g) => n + g.services.length, 0);
-  return count > windowingThreshold ? <WindowedGroups {...props} /> : <PlainGroups {...props} />;
-}
-
 const headingId = (group: ServiceGroup) => `group-${group.key}`;
 
 function GroupHeading({ group }: { group: ServiceGroup }) {
@@ -44,34 +39,19 @@ function GroupHeading({ group }: { group: ServiceGroup }) {
   );
 }
 
-function Cards({ services, props }: { services: ServiceGroup['services']; props: ServiceGroupsProps }) {
-  return services.map((service) => (
+function Cards({ cards, props }: { cards: PlacedCard[]; props: ServiceGroupsProps }) {
+  return cards.map(({ service, row, column }) => (
     <ServiceCard
       key={service.name}
       service={service}
+      row={row}
+      column={column}
       favorite={props.favorites.has(service.name)}
       entering={props.entering.has(service.name)}
       onToggleFavorite={props.onToggleFavorite}
       onOpenDetails={props.onOpenDetails}
     />
   ));
-}
-
-function PlainGroups(props: ServiceGroupsProps) {
-  const { groups } = props;
-  const order = useMemo(() => groups.map((g) => `${g.key}:${g.services.map((s) => s.name).join(',')}`).join(';'), [groups]);
-  return (
-    <Glide itemKey="unit" order={order} className="flex flex-col gap-8">
-      {groups.map((group) => (
-        <section key={group.key} aria-labelledby={headingId(group)}>
-          <GroupHeading group={group} />
-          <ServiceGrid>
-            <Cards services={group.services} props={props} />
-          </ServiceGrid>
-        </section>
-      ))}
-    </Glide>
-  );
 }
 
 const mainElement = () => document.getElementById('main');
@@ -81,12 +61,14 @@ interface GridBox {
   remPx: number;
   /** The grid's offset inside the scrolling main area. */
   scrollMargin: number;
+  /** The main area's visible size. */
+  view: { width: number; height: number };
 }
 
 /**
- * Measures the grid once it is in the page and whenever its width or the
- * content above it changes; until then the grid renders no rows, so the rows
- * are built once, for the right column count.
+ * Measures the grid once it is in the page and whenever its width, the
+ * content above it or the main area changes. It is measured whole as well as
+ * windowed, so a grid that turns windowed has its rows from its first render.
  */
 function useGridBox(container: RefObject<HTMLDivElement | null>): GridBox | undefined {
   const [box, setBox] = useState<GridBox>();
@@ -98,8 +80,15 @@ function useGridBox(container: RefObject<HTMLDivElement | null>): GridBox | unde
       const remPx = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
       const columns = columnsFor(element.clientWidth, remPx);
       const scrollMargin = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+      const view = { width: scroller.clientWidth, height: scroller.clientHeight };
       setBox((old) =>
-        old?.columns === columns && old.remPx === remPx && old.scrollMargin === scrollMargin ? old : { columns, remPx, scrollMargin },
+        old?.columns === columns &&
+        old.remPx === remPx &&
+        old.scrollMargin === scrollMargin &&
+        old.view.width === view.width &&
+        old.view.height === view.height
+          ? old
+          : { columns, remPx, scrollMargin, view },
       );
     };
     measure();
@@ -107,61 +96,103 @@ function useGridBox(container: RefObject<HTMLDivElement | null>): GridBox | unde
     observer.observe(element);
     // The suggestion banner above the grid comes and goes.
     if (element.parentElement) observer.observe(element.parentElement);
+    observer.observe(scroller);
     return () => observer.disconnect();
   }, [container]);
   return box;
 }
 
-type CardSlot = Extract<GridSlot, { kind: 'cards' }>;
-
-function WindowedGroups(props: ServiceGroupsProps) {
-  const container = useRef<HTMLDivElement>(null);
-  const box = useGridBox(container);
-  const columns = box?.columns ?? 1;
-  const remPx = box?.remPx ?? 16;
-  const layout = useMemo(() => (box ? gridLayout(props.groups, columns, remPx) : undefined), [box, props.groups, columns, remPx]);
-  const slots = layout?.slots;
-
+/** The first card index of each group's rows in or near the view; none until the grid is measured. */
+function useRowsInView(groups: ServiceGroup[], box: GridBox | undefined): ReadonlyMap<GroupKey, number[]> | undefined {
+  const columns = box?.columns;
+  const remPx = box?.remPx;
+  const slots = useMemo(
+    () => (columns === undefined || remPx === undefined ? [] : gridSlots(groups, columns, remPx)),
+    [groups, columns, remPx],
+  );
   // A new layout gets new keys, so the virtualizer drops its old offsets.
-  const getItemKey = useCallback((index: number) => (slots ? `${slots[index].key}@${slots[index].start}` : index), [slots]);
+  const getItemKey = useCallback((index: number) => `${slots[index].key}@${slots[index].start}`, [slots]);
   const virtualizer = useVirtualizer({
-    count: slots?.length ?? 0,
+    enabled: box !== undefined,
+    count: slots.length,
     getScrollElement: mainElement,
-    estimateSize: (index) => slots?.[index].size ?? 0,
+    estimateSize: (index) => slots[index].size,
     getItemKey,
     overscan: overscanRows,
     scrollMargin: box?.scrollMargin ?? 0,
+    // Where the view is before the virtualizer has observed it, so the first
+    // render already has the rows in view, not those at the top.
+    initialRect: box?.view,
+    initialOffset: () => mainElement()?.scrollTop ?? 0,
     useFlushSync: false,
   });
-  const shown = virtualizer
-    .getVirtualItems()
-    .map((item) => slots?.[item.index])
-    .filter((slot): slot is CardSlot => slot?.kind === 'cards');
-  const cardHeight = cardHeightRem * remPx;
+  if (!box) return undefined;
+  const rows = new Map<GroupKey, number[]>();
+  for (const item of virtualizer.getVirtualItems()) {
+    const slot = slots[item.index];
+    if (slot.kind === 'cards') rows.set(slot.key, [...(rows.get(slot.key) ?? []), slot.from]);
+  }
+  return rows;
+}
+
+const cardUnit = (target: EventTarget | null) =>
+  target instanceof Element ? (target.closest<HTMLElement>('[data-unit]')?.dataset.unit ?? undefined) : undefined;
+
+/**
+ * The unit whose card holds the keyboard focus. The windowed grid keeps that
+ * card while it is out of view: unmounting it would drop the focus on the page.
+ */
+function useFocusedUnit() {
+  const [unit, setUnit] = useState<string>();
+  const onFocus = useCallback((event: FocusEvent) => setUnit(cardUnit(event.target)), []);
+  const onBlur = useCallback((event: FocusEvent) => {
+    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setUnit(undefined);
+  }, []);
+  return { unit, onFocus, onBlur };
+}
+
+/**
+ * The card groups. Whole or windowed, the page holds the same sections, grids
+ * and cards, so a list that crosses the threshold keeps every card that stays
+ * and the focus in it; windowed, each card is placed in its group's grid by
+ * row and column, and the grid has all its rows, so the page keeps its height.
+ */
+export function ServiceGroups(props: ServiceGroupsProps) {
+  const { groups } = props;
+  const container = useRef<HTMLDivElement>(null);
+  const box = useGridBox(container);
+  const windowed = groups.reduce((n, g) => n + g.services.length, 0) > windowingThreshold;
+  const rowsInView = useRowsInView(groups, windowed ? box : undefined);
+  const focused = useFocusedUnit();
+  const order = useMemo(() => groups.map((g) => `${g.key}:${g.services.map((s) => s.name).join(',')}`).join(';'), [groups]);
+
+  const placed = (group: ServiceGroup): PlacedCard[] =>
+    rowsInView && box
+      ? cardsInView(group, box.columns, rowsInView.get(group.key) ?? [], focused.unit)
+      : group.services.map((service) => ({ service }));
+  const gridStyle = (group: ServiceGroup) =>
+    rowsInView && box
+      ? {
+          gridTemplateColumns: `repeat(${box.columns}, minmax(0, 1fr))`,
+          gridTemplateRows: `repeat(${Math.ceil(group.services.length / box.columns)}, ${cardHeightRem}rem)`,
+        }
+      : undefined;
 
   return (
-    <div ref={container} className="relative" style={{ height: layout?.total }}>
-      {layout?.sections.map((section) => (
-        <section
-          key={section.key}
-          aria-labelledby={headingId(section.group)}
-          className="absolute inset-x-0"
-          style={{ top: section.top, height: section.height }}
-        >
-          <GroupHeading group={section.group} />
-          {shown
-            .filter((slot) => slot.key === section.key)
-            .map((slot) => (
-              <div
-                key={slot.from}
-                className="absolute inset-x-0 grid gap-4"
-                style={{ top: slot.start - section.top, height: cardHeight, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
-              >
-                <Cards services={slot.group.services.slice(slot.from, slot.from + columns)} props={props} />
-              </div>
-            ))}
-        </section>
-      ))}
+    <div ref={container} onFocus={focused.onFocus} onBlur={focused.onBlur}>
+      {/* Windowed, nothing is shown until the grid is measured: it is, before the first paint. */}
+      {(!windowed || rowsInView) && (
+        <Glide itemKey="unit" order={windowed ? '' : order} className="flex flex-col gap-8">
+          {groups.map((group) => (
+            <section key={group.key} aria-labelledby={headingId(group)}>
+              <GroupHeading group={group} />
+              <ServiceGrid style={gridStyle(group)}>
+                <Cards cards={placed(group)} props={props} />
+              </ServiceGrid>
+            </section>
+          ))}
+        </Glide>
+      )}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { sampleServices } from '../../mock/data';
-import { columnsFor, gridLayout } from './gridLayout';
+import { cardsInView, columnsFor, gridSlots } from './gridLayout';
 import { applyView, groupServices } from './model';
 
 describe('columnsFor', () => {
@@ -15,11 +15,11 @@ describe('columnsFor', () => {
   });
 });
 
-describe('gridLayout', () => {
+describe('gridSlots', () => {
   const groups = groupServices(applyView(sampleServices(), 'all', new Set()), new Set());
 
   it('gives each group a heading slot and rows of the column count', () => {
-    const shape = gridLayout(groups, 3, 16).slots.map((s) => (s.kind === 'heading' ? `#${s.key}` : `${s.key}@${s.from}`));
+    const shape = gridSlots(groups, 3, 16).map((s) => (s.kind === 'heading' ? `#${s.key}` : `${s.key}@${s.from}`));
     expect(shape).toEqual([
       '#web', 'web@0',
       '#database', 'database@0',
@@ -28,27 +28,39 @@ describe('gridLayout', () => {
       '#network', 'network@0',
       '#system', 'system@0',
     ]);
-    expect(gridLayout(groups, 1, 16).slots.filter((s) => s.kind === 'cards')).toHaveLength(14);
+    expect(gridSlots(groups, 1, 16).filter((s) => s.kind === 'cards')).toHaveLength(14);
   });
 
-  it('places slots end to end and sections around their heading and rows', () => {
+  it('places slots end to end as the page lays the groups out', () => {
     // web: 2 cards, database: 3 cards; 2 columns, 16 px per rem.
-    const { slots, sections, total } = gridLayout(groups.slice(0, 2), 2, 16);
-    expect(slots.map((s) => [s.start, s.size])).toEqual([
+    expect(gridSlots(groups.slice(0, 2), 2, 16).map((s) => [s.start, s.size])).toEqual([
       [0, 28], // heading: 1rem line and 0.75rem under it
       [28, 192], // a row: an 11rem card and 1rem of gap
       [220, 44], // 1rem more gap between groups, then the heading
       [264, 192],
       [456, 192],
     ]);
-    expect(sections.map((s) => [s.key, s.top, s.height])).toEqual([
-      ['web', 0, 204], // heading and one row, without the gap under it
-      ['database', 236, 396], // 2rem under the previous section
-    ]);
-    expect(total).toBe(632);
   });
 
   it('is empty without groups', () => {
-    expect(gridLayout([], 3, 16)).toEqual({ slots: [], sections: [], total: 0 });
+    expect(gridSlots([], 3, 16)).toEqual([]);
+  });
+});
+
+describe('cardsInView', () => {
+  // Seven cards in three columns: rows start at 0, 3 and 6.
+  const group = { key: 'web' as const, services: Array.from({ length: 7 }, (_, i) => ({ ...sampleServices()[0], name: `u${i}.service` })) };
+  const shown = (rowStarts: number[], keep?: string) =>
+    cardsInView(group, 3, rowStarts, keep).map(({ service, row, column }) => `${service.name}@${row},${column}`);
+
+  it.each([
+    ['no row in view', [], undefined, []],
+    ['the middle row', [3], undefined, ['u3.service@2,1', 'u4.service@2,2', 'u5.service@2,3']],
+    ['the short last row', [6], undefined, ['u6.service@3,1']],
+    ['a focused card far above the rows in view', [6], 'u1.service', ['u1.service@1,2', 'u6.service@3,1']],
+    ['a focused card among them', [3], 'u4.service', ['u3.service@2,1', 'u4.service@2,2', 'u5.service@2,3']],
+    ['a focused unit of another group', [6], 'elsewhere.service', ['u6.service@3,1']],
+  ])('%s', (_, rowStarts, keep, expected) => {
+    expect(shown(rowStarts, keep)).toEqual(expected);
   });
 });

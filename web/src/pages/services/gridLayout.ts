@@ -1,3 +1,4 @@
+import type { ServiceInfo } from '../../api/types';
 import type { GroupKey, ServiceGroup } from './model';
 
 // Sizes of the card grid in rem. Every card is one height, so the windowed
@@ -13,47 +14,54 @@ export function columnsFor(widthPx: number, remPx: number): number {
   return Math.max(1, Math.floor((widthPx + gapRem * remPx) / ((cardMinWidthRem + gapRem) * remPx)));
 }
 
-export interface GroupSection {
-  key: GroupKey;
-  group: ServiceGroup;
-  top: number;
-  height: number;
-}
-
 /** One slot of the windowed list: a group's heading, or a row of its cards starting at `from`. */
 export type GridSlot =
   | { kind: 'heading'; key: GroupKey; start: number; size: number }
-  | { kind: 'cards'; key: GroupKey; group: ServiceGroup; from: number; start: number; size: number };
-
-export interface GridLayout {
-  slots: GridSlot[];
-  sections: GroupSection[];
-  total: number;
-}
+  | { kind: 'cards'; key: GroupKey; from: number; start: number; size: number };
 
 /**
- * Places the groups in px: a section per group (its heading, then rows of
- * `columns` cards), 2rem between sections, 1rem between rows. A row's slot
- * holds the card and the gap under it, so slots follow each other without
- * holes and their sizes can be handed to the virtualizer as they are.
+ * The groups as slots in px, as the page lays them out: each group's heading,
+ * then rows of `columns` cards, 2rem between groups, 1rem between rows. A
+ * row's slot holds the card and the gap under it, so slots follow each other
+ * without holes and their sizes can be handed to the virtualizer as they are.
  */
-export function gridLayout(groups: readonly ServiceGroup[], columns: number, remPx: number): GridLayout {
+export function gridSlots(groups: readonly ServiceGroup[], columns: number, remPx: number): GridSlot[] {
   const rowSize = (cardHeightRem + gapRem) * remPx;
   const slots: GridSlot[] = [];
-  const sections: GroupSection[] = [];
   let offset = 0;
   groups.forEach((group, index) => {
-    // The last row's slot already holds 1rem of the gap between sections.
+    // The last row's slot already holds 1rem of the gap between groups.
     const lead = index === 0 ? 0 : (groupGapRem - gapRem) * remPx;
     const headingSize = lead + headingRem * remPx;
     slots.push({ kind: 'heading', key: group.key, start: offset, size: headingSize });
-    const top = offset + lead;
     offset += headingSize;
     for (let from = 0; from < group.services.length; from += columns) {
-      slots.push({ kind: 'cards', key: group.key, group, from, start: offset, size: rowSize });
+      slots.push({ kind: 'cards', key: group.key, from, start: offset, size: rowSize });
       offset += rowSize;
     }
-    sections.push({ key: group.key, group, top, height: offset - gapRem * remPx - top });
   });
-  return { slots, sections, total: Math.max(0, offset - gapRem * remPx) };
+  return slots;
+}
+
+/** A card and, in a windowed grid, its grid row and column (from 1). */
+export interface PlacedCard {
+  service: ServiceInfo;
+  row?: number;
+  column?: number;
+}
+
+/**
+ * The cards of a windowed group to show: those of its rows in view (given by
+ * their first index) and the card of `keep` wherever it is, in list order.
+ */
+export function cardsInView(group: ServiceGroup, columns: number, rowStarts: readonly number[], keep?: string): PlacedCard[] {
+  const shown = new Set<number>();
+  for (const from of rowStarts) {
+    for (let index = from; index < Math.min(from + columns, group.services.length); index++) shown.add(index);
+  }
+  const kept = keep === undefined ? -1 : group.services.findIndex((service) => service.name === keep);
+  if (kept >= 0) shown.add(kept);
+  return [...shown]
+    .sort((a, b) => a - b)
+    .map((index) => ({ service: group.services[index], row: Math.floor(index / columns) + 1, column: (index % columns) + 1 }));
 }
