@@ -47,6 +47,9 @@ class Application final : public StackHost {
   using WindowEventHook = std::function<void(Application&, WindowEvent&)>;
   using SecondInstanceHook =
       std::function<void(Application&, std::vector<std::string> args, std::string cwd)>;
+  // Asked once, after the single-instance check and before the window is created: the saved
+  // theme setting, in which the page paints its first frame and makes its first render.
+  using PageThemeHook = std::function<std::string(Application&)>;
 
   explicit Application(AppOptions options);
   ~Application() override;
@@ -58,11 +61,13 @@ class Application final : public StackHost {
   void set_command_hook(CommandHook hook);
   void set_window_event_hook(WindowEventHook hook);
   void set_second_instance_hook(SecondInstanceHook hook);
+  void set_page_theme_hook(PageThemeHook hook);
 
   // Runs the shell on the main thread: single instance (a second launch returns 0 here, before
-  // any display is needed), GTK on the display, the hidden window "main" with its restored
-  // geometry, the setup hook, then the event loop until `exit` or SIGTERM, SIGINT or SIGHUP
-  // (status 128 + the signal). Returns the exit status, or the description of a failed start.
+  // any display is needed), GTK on the display, the page theme hook, the hidden window "main"
+  // with its restored geometry, the setup hook, then the event loop until `exit` or SIGTERM,
+  // SIGINT or SIGHUP (status 128 + the signal). Returns the exit status, or the description of a
+  // failed start.
   Result<int> start(WindowContext context);
 
   const AppOptions& options() const;

@@ -232,9 +232,9 @@ GdkPixbuf* icon_pixbuf(const std::vector<unsigned char>& rgba) {
 
 }  // namespace
 
-Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& context, bool automation,
-                                                       const std::string& data_dir, const std::string& cache_dir,
-                                                       Hooks hooks) {
+Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& context, std::string_view theme,
+                                                       bool automation, const std::string& data_dir,
+                                                       const std::string& cache_dir, Hooks hooks) {
   std::unique_ptr<MainWindow> self(new MainWindow());
   self->label_ = context.window_label;
   self->private_ = std::make_unique<Private>();
@@ -264,7 +264,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   webkit_user_content_manager_register_script_message_handler_with_reply(p.content.get(), handler.c_str(), nullptr);
   g_signal_connect(p.content.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_script_message), &p);
-  WebKitUserScript* script = webkit_user_script_new(std::string(bridge_script()).c_str(),
+  WebKitUserScript* script = webkit_user_script_new(bridge_script(theme).c_str(),
                                                     WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(p.content.get(), script);

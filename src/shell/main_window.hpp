@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.hpp"
 #include "src/shell/command_call.hpp"
@@ -35,11 +36,12 @@ class MainWindow {
     std::function<void()> on_destroyed;
   };
 
-  // Creates the window hidden, with the page loading. `data_dir` and `cache_dir` hold the
-  // page's persistent storage.
-  static Result<std::unique_ptr<MainWindow>> create(const WindowContext& context, bool automation,
-                                                    const std::string& data_dir, const std::string& cache_dir,
-                                                    Hooks hooks);
+  // Creates the window hidden, with the page loading. `theme` is the saved theme setting the
+  // page starts in (see bridge_script). `data_dir` and `cache_dir` hold the page's persistent
+  // storage.
+  static Result<std::unique_ptr<MainWindow>> create(const WindowContext& context, std::string_view theme,
+                                                    bool automation, const std::string& data_dir,
+                                                    const std::string& cache_dir, Hooks hooks);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
