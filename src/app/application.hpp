@@ -82,6 +82,11 @@ class Application final : public StackHost {
 
   // Sends an event to every window's page. Any thread.
   void emit_event(std::string_view name, const Json& payload) override;
+  // The theme setting a page of the window starts in: the page theme hook's answer, then each
+  // saved one, so that the page loaded again (a reload, a new web process) starts in the theme
+  // it shows. Main thread.
+  void set_page_theme(std::string theme);
+  const std::string& page_theme() const;
   // Unminimize, show, focus the window "main", in that order. Any thread.
   void show_main_window();
   // Hides the window "main". Any thread.

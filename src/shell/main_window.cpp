@@ -15,6 +15,14 @@
 
 namespace halvern {
 
+namespace {
+
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+
+}  // namespace
+
 struct MainWindow::Private {
   MainWindow* owner = nullptr;
   Hooks hooks;
@@ -27,6 +35,7 @@ struct MainWindow::Private {
   WebProcessEnds web_process_ends;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
+  std::unique_ptr<WebKitUserScript, UserScriptUnref> init_script;  // the bridge, with the start theme
 };
 
 namespace {
@@ -264,11 +273,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   webkit_user_content_manager_register_script_message_handler_with_reply(p.content.get(), handler.c_str(), nullptr);
   g_signal_connect(p.content.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_script_message), &p);
-  WebKitUserScript* script = webkit_user_script_new(bridge_script(theme).c_str(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(p.content.get(), script);
-  webkit_user_script_unref(script);
+  self->set_page_theme(theme);
 
   const GObjectPtr<WebKitSettings> settings = web_view_settings();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p.web_context.get(),
@@ -327,6 +332,14 @@ std::optional<WindowGeometry> MainWindow::geometry() const {
   g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
   g.decorated = gtk_window_get_decorated(window_);
   return g;
+}
+
+void MainWindow::set_page_theme(std::string_view theme) {
+  Private& p = *private_;
+  if (p.init_script) webkit_user_content_manager_remove_script(p.content.get(), p.init_script.get());
+  p.init_script.reset(webkit_user_script_new(bridge_script(theme).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(p.content.get(), p.init_script.get());
 }
 
 void MainWindow::show() {

@@ -52,6 +52,10 @@ class MainWindow {
   // (never shown and nothing restored), so that no made-up position is remembered.
   std::optional<WindowGeometry> geometry() const;
 
+  // The theme setting (see bridge_script) the next page load starts in; the page shown now
+  // keeps the one it started with.
+  void set_page_theme(std::string_view theme);
+
   void show();  // unminimize, show, focus
   void hide();
   void evaluate(const std::string& script);

@@ -624,6 +624,21 @@ TEST_F(FirstFrameTest, TheFramePaintedBeforeThePageScriptIsInTheSavedThemeAndThe
   }
 }
 
+// After a saved change of theme, the page loaded again (a reload, a new web process) paints its
+// frame in the new theme.
+TEST_F(FirstFrameTest, APageLoadedAgainStartsInTheSavedTheme) {
+  write_theme("light");
+  start(page_without_scripts(), [&](Application& app, GtkWindow* window) {
+    const auto background = [&] { return pixel(window, 1100, 400); };
+    pump_until([&] { return background() == kLightBackground; }, 20000);
+    ASSERT_EQ(background(), kLightBackground);
+    app.set_page_theme("dark");
+    webkit_web_view_reload(app.main_window()->view());
+    pump_until([&] { return background() == kDarkBackground; }, 20000);
+    EXPECT_EQ(background(), kDarkBackground);
+  });
+}
+
 // The back end keeps any text as the theme; the page gets it as it is, and only "dark" and
 // "system" ever darken the frame.
 TEST_F(FirstFrameTest, AnyThemeTextReachesThePageAsItIs) {
