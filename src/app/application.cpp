@@ -29,6 +29,8 @@ struct Application::Impl {
   CommandHook command;
   WindowEventHook window_event;
   SecondInstanceHook second_instance;
+  PageThemeHook page_theme_hook;
+  std::string page_theme;
   WindowContext context;
   std::unique_ptr<SingleInstance> single_instance;
   std::unique_ptr<MainWindow> window;
@@ -111,6 +113,7 @@ void Application::set_setup_hook(SetupHook hook) { impl_->setup = std::move(hook
 void Application::set_command_hook(CommandHook hook) { impl_->command = std::move(hook); }
 void Application::set_window_event_hook(WindowEventHook hook) { impl_->window_event = std::move(hook); }
 void Application::set_second_instance_hook(SecondInstanceHook hook) { impl_->second_instance = std::move(hook); }
+void Application::set_page_theme_hook(PageThemeHook hook) { impl_->page_theme_hook = std::move(hook); }
 
 const AppOptions& Application::options() const { return impl_->options; }
 const std::vector<std::string>& Application::args() const { return impl_->options.args; }
@@ -163,7 +166,9 @@ Result<int> Application::start(WindowContext context) {
   const std::string data_dir = (std::filesystem::path(g_get_user_data_dir()) / p.options.identifier).string();
   const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / p.options.identifier).string();
   p.geometry_save.emplace(kGeometrySettleTime, [this] { save_main_window_geometry(); });
-  auto window = MainWindow::create(p.context, p.options.automation, data_dir, cache_dir, std::move(hooks));
+  p.page_theme = p.page_theme_hook ? p.page_theme_hook(*this) : Settings{}.theme;
+  auto window =
+      MainWindow::create(p.context, p.page_theme, p.options.automation, data_dir, cache_dir, std::move(hooks));
   if (!window) return window.error();
   p.window = std::move(window).value();
 
@@ -231,6 +236,13 @@ void Application::emit_event(std::string_view name, const Json& payload) {
     if (app.impl_->window) app.impl_->window->evaluate(script);
   });
 }
+
+void Application::set_page_theme(std::string theme) {
+  impl_->page_theme = std::move(theme);
+  if (impl_->window) impl_->window->set_page_theme(impl_->page_theme);
+}
+
+const std::string& Application::page_theme() const { return impl_->page_theme; }
 
 void Application::show_main_window() {
   on_main(impl_->alive, [](Application& app) {

@@ -48,6 +48,9 @@ class Application final : public StackHost {
   using WindowEventHook = std::function<void(Application&, WindowEvent&)>;
   using SecondInstanceHook =
       std::function<void(Application&, std::vector<std::string> args, std::string cwd)>;
+  // Asked once, after the single-instance check and before the window is created: the saved
+  // theme setting, in which the page paints its first frame and makes its first render.
+  using PageThemeHook = std::function<std::string(Application&)>;
 
   explicit Application(AppOptions options);
   ~Application() override;
@@ -59,12 +62,13 @@ class Application final : public StackHost {
   void set_command_hook(CommandHook hook);
   void set_window_event_hook(WindowEventHook hook);
   void set_second_instance_hook(SecondInstanceHook hook);
+  void set_page_theme_hook(PageThemeHook hook);
 
   // Runs the shell on the main thread: single instance (a second launch returns 0 here, before
-  // any display is needed), GTK on the display, the hidden window "main" with its restored
-  // geometry, the setup hook, then the event loop until `exit` or one of the options' end
-  // signals (status 128 + the signal; `end_signal` says which, for the caller to end by it).
-  // Returns the exit status, or the description of a failed start.
+  // any display is needed), GTK on the display, the page theme hook, the hidden window "main"
+  // with its restored geometry, the setup hook, then the event loop until `exit` or one of the
+  // options' end signals (status 128 + the signal; `end_signal` says which, for the caller to end
+  // by it). Returns the exit status, or the description of a failed start.
   Result<int> start(WindowContext context);
 
   const AppOptions& options() const;
@@ -79,6 +83,11 @@ class Application final : public StackHost {
 
   // Sends an event to every window's page. Any thread.
   void emit_event(std::string_view name, const Json& payload) override;
+  // The theme setting a page of the window starts in: the page theme hook's answer, then each
+  // saved one, so that the page loaded again (a reload, a new web process) starts in the theme
+  // it shows. Main thread.
+  void set_page_theme(std::string theme);
+  const std::string& page_theme() const;
   // Unminimize, show, focus the window "main", in that order. Any thread.
   void show_main_window();
   // Hides the window "main". Any thread.

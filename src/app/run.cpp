@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -50,9 +51,17 @@ int run(int argc, char** argv) {
   std::vector<int> end_signals = answerable_end_signals();
   install_logging();
 
+  // Read once, before the window is created: the page's first frame is painted in its theme.
+  // Setup takes it over.
+  std::optional<StartupConfig> startup;
   Application app(options_from(argc, argv, std::move(end_signals)));
   app.set_second_instance_hook(on_second_instance);
-  app.set_setup_hook(setup_app);
+  app.set_page_theme_hook([&startup](Application&) {
+    return startup.emplace(read_startup_config()).config.settings.theme;
+  });
+  app.set_setup_hook([&startup](Application& started) {
+    setup_app(started, startup ? std::move(*startup) : read_startup_config());
+  });
   app.set_window_event_hook(on_close_requested);
   app.set_command_hook(dispatch_command);
 

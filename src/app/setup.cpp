@@ -42,15 +42,19 @@ std::vector<std::string> start_on_launch_ids(const AppConfig& config) {
 
 }  // namespace
 
-void setup_app(Application& app) {
-  std::optional<SystemdClient> client = connect_to_systemd(app);
-
-  const std::filesystem::path path = config_path(process_environment());
+StartupConfig read_startup_config() {
+  std::filesystem::path path = config_path(process_environment());
   AppConfig config = load_config(path);
+  return {std::move(path), std::move(config)};
+}
+
+void setup_app(Application& app, StartupConfig startup) {
+  std::optional<SystemdClient> client = connect_to_systemd(app);
 
   auto monitor = make_monitor_handle(ProcessMonitor::create());
 
-  app.manage(std::make_shared<AppState>(path, std::move(monitor), std::move(client), std::move(config)));
+  app.manage(std::make_shared<AppState>(std::move(startup.path), std::move(monitor), std::move(client),
+                                        std::move(startup.config)));
 
   if (const Status tray = create_tray(app); !tray) {
     if (auto logger = app_logger()) logger->warn("Bandeja del sistema no disponible: {}", tray.error().text);

@@ -129,7 +129,10 @@ void save_config(Application& app, CommandCall& call) {
   if (!args) return;
   answer(call, halvern::save_config(
                    state->config_path, std::get<0>(*args),
-                   [state](AppConfig saved) { state->replace_config(std::move(saved)); },
+                   [state, &app](AppConfig saved) {
+                     app.set_page_theme(saved.settings.theme);
+                     state->replace_config(std::move(saved));
+                   },
                    [&app] { refresh_tray_menu(app); }));
 }
 

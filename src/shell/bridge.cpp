@@ -2,10 +2,17 @@
 
 namespace halvern {
 
-std::string_view bridge_script() {
+std::string bridge_script(std::string_view theme) {
+  // The theme as a JSON string is a JavaScript string literal.
   return R"js((function () {
   'use strict';
   if (window.__HALVERN__) return;
+  var theme = )js" + to_json_text(Json(std::string(theme))) + R"js(;
+  var root = document.documentElement;
+  if (root) {
+    root.classList.toggle('dark', theme === 'dark' ||
+      (theme === 'system' && window.matchMedia('(prefers-color-scheme: dark)').matches));
+  }
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.halvern;
   var listeners = new Map();
@@ -41,7 +48,7 @@ std::string_view bridge_script() {
     });
   }
   Object.defineProperty(window, '__HALVERN__', {
-    value: Object.freeze({ invoke: invoke, listen: listen, __dispatch: dispatch }),
+    value: Object.freeze({ theme: theme, invoke: invoke, listen: listen, __dispatch: dispatch }),
     writable: false,
     configurable: false
   });

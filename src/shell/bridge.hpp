@@ -18,8 +18,11 @@ namespace halvern {
 
 inline constexpr std::string_view kBridgeHandlerName = "halvern";
 
-// Injected at document start into the top frame of every page.
-std::string_view bridge_script();
+// Injected at document start into the top frame of every page. It also carries the theme
+// setting the shell started with: the page's first render takes it from the bridge, and the
+// root element gets the class "dark" by the page's own rule ("dark", or "system" while the web
+// view prefers dark) before anything paints.
+std::string bridge_script(std::string_view theme);
 
 struct PageCall {
   std::string command;

@@ -15,6 +15,14 @@
 
 namespace halvern {
 
+namespace {
+
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+
+}  // namespace
+
 struct MainWindow::Private {
   MainWindow* owner = nullptr;
   Hooks hooks;
@@ -36,6 +44,7 @@ struct MainWindow::Private {
   GObjectPtr<GtkWidget> kept_view;
   GObjectPtr<GtkWidget> gone_message;
   GtkWidget* try_again = nullptr;  // inside `gone_message`
+  std::unique_ptr<WebKitUserScript, UserScriptUnref> init_script;  // the bridge, with the start theme
 };
 
 namespace {
@@ -284,9 +293,9 @@ GdkPixbuf* icon_pixbuf(const std::vector<unsigned char>& rgba) {
 
 }  // namespace
 
-Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& context, bool automation,
-                                                       const std::string& data_dir, const std::string& cache_dir,
-                                                       Hooks hooks) {
+Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& context, std::string_view theme,
+                                                       bool automation, const std::string& data_dir,
+                                                       const std::string& cache_dir, Hooks hooks) {
   std::unique_ptr<MainWindow> self(new MainWindow());
   self->label_ = context.window_label;
   self->private_ = std::make_unique<Private>();
@@ -316,11 +325,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   webkit_user_content_manager_register_script_message_handler_with_reply(p.content.get(), handler.c_str(), nullptr);
   g_signal_connect(p.content.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_script_message), &p);
-  WebKitUserScript* script = webkit_user_script_new(std::string(bridge_script()).c_str(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(p.content.get(), script);
-  webkit_user_script_unref(script);
+  self->set_page_theme(theme);
 
   const GObjectPtr<WebKitSettings> settings = web_view_settings();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p.web_context.get(),
@@ -381,6 +386,14 @@ std::optional<WindowGeometry> MainWindow::geometry() const {
   g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
   g.decorated = gtk_window_get_decorated(window_);
   return g;
+}
+
+void MainWindow::set_page_theme(std::string_view theme) {
+  Private& p = *private_;
+  if (p.init_script) webkit_user_content_manager_remove_script(p.content.get(), p.init_script.get());
+  p.init_script.reset(webkit_user_script_new(bridge_script(theme).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(p.content.get(), p.init_script.get());
 }
 
 void MainWindow::show() {

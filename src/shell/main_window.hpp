@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.hpp"
 #include "src/shell/command_call.hpp"
@@ -35,11 +36,12 @@ class MainWindow {
     std::function<void()> on_destroyed;
   };
 
-  // Creates the window hidden, with the page loading. `data_dir` and `cache_dir` hold the
-  // page's persistent storage.
-  static Result<std::unique_ptr<MainWindow>> create(const WindowContext& context, bool automation,
-                                                    const std::string& data_dir, const std::string& cache_dir,
-                                                    Hooks hooks);
+  // Creates the window hidden, with the page loading. `theme` is the saved theme setting the
+  // page starts in (see bridge_script). `data_dir` and `cache_dir` hold the page's persistent
+  // storage.
+  static Result<std::unique_ptr<MainWindow>> create(const WindowContext& context, std::string_view theme,
+                                                    bool automation, const std::string& data_dir,
+                                                    const std::string& cache_dir, Hooks hooks);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -50,6 +52,10 @@ class MainWindow {
   // (never shown and nothing restored), so that no made-up position is remembered. Once a close
   // goes through, or the window is destroyed, the geometry it had then.
   std::optional<WindowGeometry> geometry() const;
+
+  // The theme setting (see bridge_script) the next page load starts in; the page shown now
+  // keeps the one it started with.
+  void set_page_theme(std::string_view theme);
 
   void show();  // unminimize, show, focus
   void hide();

@@ -159,13 +159,22 @@ TEST_F(Dispatch, BodiesAnswerValuesAndErrorObjects) {
 
 TEST_F(Dispatch, SaveConfigWritesTheFileAndReplacesTheConfigurationInMemory) {
   manage();
-  auto saved = call("save_config", {{"config", {{"favorites", {"nginx.service"}}, {"extra", 1}}}});
+  app.set_page_theme("light");
+  // Refused: nothing changes, the theme a reloaded page starts in neither.
+  auto refused = call("save_config", {{"config", {{"favorites", {"nginx"}}, {"settings", {{"theme", "dark"}}}}}});
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused->ok);
+  EXPECT_EQ(app.page_theme(), "light");
+
+  auto saved = call("save_config", {{"config", {{"favorites", {"nginx.service"}}, {"extra", 1},
+                                                {"settings", {{"theme", "dark"}}}}}});
   ASSERT_TRUE(saved && saved->ok);
   EXPECT_EQ(saved->value, Json(nullptr));
   EXPECT_EQ(load_config(config_path()).favorites, std::vector<std::string>{"nginx.service"});
   auto stored = call("get_config", {{"ignored", true}});
   ASSERT_TRUE(stored && stored->ok);
   EXPECT_EQ(stored->value["favorites"], Json::array({"nginx.service"}));
+  EXPECT_EQ(app.page_theme(), "dark");
 }
 
 }  // namespace

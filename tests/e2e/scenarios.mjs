@@ -300,6 +300,25 @@ export const scenarios = [
   },
 
   {
+    name: 'saved-theme-from-the-start',
+    async run(ctx) {
+      const home = freshHome(ctx.name, {
+        favorites: [],
+        stacks: [],
+        settings: { theme: 'dark', language: '', closeToTray: false },
+      });
+      await withApp(ctx, home, async (app) => {
+        // Read before the window was made and handed to the page with the bridge, on a desktop
+        // without a dark preference.
+        assert.equal(await app.session.execute('return window.__HALVERN__.theme'), 'dark');
+        assert.equal(await app.session.execute("return matchMedia('(prefers-color-scheme: dark)').matches"), false);
+        assert.equal(await app.session.execute("return document.documentElement.classList.contains('dark')"), true);
+        assert.equal(await app.session.execute('return getComputedStyle(document.body).backgroundColor'), 'rgb(13, 13, 18)');
+      });
+    },
+  },
+
+  {
     name: 'processes-terminate',
     async run(ctx) {
       const program = path.join(tier.work, 'hve2e-victim');

@@ -1,8 +1,9 @@
 // The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
 // through the permission check to the command hook and back, events reach listeners, the window
 // stays on our origin, the page comes back when its web process dies (and gives way to a message
-// of the window's own when it keeps dying), hiding the window remembers its geometry, and the
-// window shown again shows the page as it is.
+// of the window's own when it keeps dying), hiding the window remembers its geometry, the window
+// shown again shows the page as it is, and the frame painted before the page's script runs is in
+// the saved theme and the desktop's preference.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -13,7 +14,10 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -23,7 +27,9 @@
 
 #include "core/glib_ptr.hpp"
 #include "src/app/application.hpp"
+#include "src/app/setup.hpp"
 #include "src/shell/logging.hpp"
+#include "src/shell/embedded_files.hpp"
 #include "src/shell/main_window.hpp"
 #include "src/shell/window_context.hpp"
 #include "tests/shell/files.hpp"
@@ -553,6 +559,247 @@ TEST_F(WindowTest, PageStorageSurvivesARestart) {
   });
   run_scenario(nullptr, [](Application&, WebKitWebView* view) {
     EXPECT_EQ(in_page(view, "return localStorage.getItem('suggestion-dismissed');"), "\"1\"");
+  });
+}
+
+
+// The desktop portal's Settings interface on the test's session bus, served from a thread of its
+// own: Read answers the color-scheme with the value given (1 dark, 2 light); `change` switches
+// it and says so with SettingChanged, as the desktop does.
+class FakePortal {
+ public:
+  explicit FakePortal(guint32 scheme) : scheme_(scheme) {
+    std::promise<bool> ready;
+    auto owned = ready.get_future();
+    thread_ = std::thread([this, ready = std::move(ready)]() mutable { serve(std::move(ready)); });
+    owned_ = owned.get();
+  }
+  ~FakePortal() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+  }
+  FakePortal(const FakePortal&) = delete;
+  FakePortal& operator=(const FakePortal&) = delete;
+
+  bool owned() const { return owned_; }
+  void change(guint32 scheme) {
+    scheme_ = scheme;
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, kPath, kInterface, "SettingChanged",
+                                  g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
+                                                g_variant_new_uint32(scheme)),
+                                  nullptr);
+  }
+
+ private:
+  static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+  static constexpr const char* kInterface = "org.freedesktop.portal.Settings";
+
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* self = static_cast<FakePortal*>(data);
+    const gchar* name_space = nullptr;
+    const gchar* key = nullptr;
+    g_variant_get(parameters, "(&s&s)", &name_space, &key);
+    if (g_strcmp0(method, "Read") != 0 || g_strcmp0(name_space, "org.freedesktop.appearance") != 0 ||
+        g_strcmp0(key, "color-scheme") != 0) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound", "no such key");
+      return;
+    }
+    // Older portals wrap the value twice, as this one does.
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(self->scheme_.load()))));
+  }
+
+  void serve(std::promise<bool> ready) {
+    MainContextPtr context(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
+    GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    connection_.reset(g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.freedesktop.portal.Settings'>"
+        "<method name='Read'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+        "<arg type='v' direction='out'/></method>"
+        "<signal name='SettingChanged'><arg type='s'/><arg type='s'/><arg type='v'/></signal>"
+        "</interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
+    const guint registration = g_dbus_connection_register_object(connection_.get(), kPath, node->interfaces[0],
+                                                                 &vtable, this, nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    VariantPtr reply(g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    guint32 result = 0;
+    if (reply) g_variant_get(reply.get(), "(u)", &result);
+    MainLoopPtr loop(g_main_loop_new(context.get(), FALSE));
+    loop_ = loop.get();
+    ready.set_value(registration != 0 && result == 1 /* primary owner */);
+    g_main_loop_run(loop.get());
+    g_dbus_connection_unregister_object(connection_.get(), registration);
+    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);  // the name goes with it
+    g_main_context_pop_thread_default(context.get());
+  }
+
+  std::atomic<guint32> scheme_;
+  GMainLoop* loop_ = nullptr;  // set before the constructor returns
+  GObjectPtr<GDBusConnection> connection_;
+  std::thread thread_;
+  bool owned_ = false;
+};
+
+// The built page without its scripts: every script request is answered with the page itself,
+// which is no script, so the window shows what the HTML and its style sheet paint alone.
+std::vector<EmbeddedFile> page_without_scripts() {
+  std::vector<EmbeddedFile> files;
+  for (const EmbeddedFile& file : embedded_page_files()) {
+    if (!file.path.ends_with(".js")) files.push_back(file);
+  }
+  return files;
+}
+
+struct Rgb {
+  int red = -1, green = -1, blue = -1;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "rgb(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+// One pixel of the shown window, as it is on the display.
+Rgb pixel(GtkWindow* window, int x, int y) {
+  GObjectPtr<GdkPixbuf> image(gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window)), x, y, 1, 1));
+  if (!image) return {};
+  const guchar* p = gdk_pixbuf_read_pixels(image.get());
+  return {p[0], p[1], p[2]};
+}
+
+// The page's background token in each theme.
+constexpr Rgb kLightBackground{246, 246, 250};
+constexpr Rgb kDarkBackground{13, 13, 18};
+
+class FirstFrameTest : public WindowTest {
+ protected:
+  void write_theme(const std::string& theme) {
+    fs::create_directories(home_ / ".config/service-halvern");
+    std::ofstream(home_ / ".config/service-halvern/config.json")
+        << R"({"favorites":[],"stacks":[],"settings":{"theme":)" << Json(theme).dump()
+        << R"(,"language":"","closeToTray":false}})";
+  }
+  // GTK's settings outlive the window: the next start begins from the desktop's default.
+  static void forget_desktop_preference() {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  }
+  void TearDown() override {
+    forget_desktop_preference();
+    WindowTest::TearDown();
+  }
+
+  // Starts the shell as `run` does as far as the page is concerned: the theme from config.json,
+  // read before the window exists. `scenario` runs with the window shown.
+  void start(std::span<const EmbeddedFile> files, const std::function<void(Application&, GtkWindow*)>& scenario) {
+    AppOptions options;
+    options.args = {"service-halvern"};
+    options.identifier = "dev.halvern.ServiceHalvern.Test";
+    Application app(std::move(options));
+    app.set_page_theme_hook([](Application&) { return read_startup_config().config.settings.theme; });
+    app.set_setup_hook([&](Application& a) {
+      a.show_main_window();
+      pump_until([&] { return a.main_window_visible(); });
+      scenario(a, a.main_window()->window());
+      a.exit(0);
+    });
+    auto context = build_app_context("dev.halvern.ServiceHalvern.Test", "");
+    ASSERT_TRUE(context.ok());
+    context->files = files;
+    auto status = app.start(std::move(context).value());
+    ASSERT_TRUE(status.ok());
+  }
+};
+
+TEST_F(FirstFrameTest, TheFramePaintedBeforeThePageScriptIsInTheSavedThemeAndTheDesktopPreference) {
+  struct Case {
+    const char* saved;
+    std::optional<guint32> desktop;  // the portal's color-scheme; none: no portal
+    bool dark;
+  };
+  const Case cases[] = {
+      {"dark", std::nullopt, true}, {"light", std::nullopt, false}, {"system", 1u, true},
+      {"system", 2u, false},        {"light", 1u, false},           {"dark", 2u, true},
+  };
+  const auto files = page_without_scripts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("saved ") + c.saved + ", desktop " + (c.desktop ? std::to_string(*c.desktop) : "none"));
+    write_theme(c.saved);
+    std::optional<FakePortal> portal;
+    if (c.desktop) {
+      portal.emplace(*c.desktop);
+      ASSERT_TRUE(portal->owned());
+    }
+    start(files, [&](Application&, GtkWindow* window) {
+      // The main area shows the page's background once the frame is painted.
+      const auto background = [&] { return pixel(window, 1100, 400); };
+      pump_until([&] { return background() == kLightBackground || background() == kDarkBackground; }, 20000);
+      pump_for(500);
+      EXPECT_EQ(background(), c.dark ? kDarkBackground : kLightBackground);
+      // The sidebar too: its surface token, at 60 % over the background.
+      const Rgb sidebar = pixel(window, 40, 700);
+      EXPECT_EQ(sidebar.red < 128, c.dark) << sidebar;
+    });
+    forget_desktop_preference();
+  }
+}
+
+// After a saved change of theme, the page loaded again (a reload, a new web process) paints its
+// frame in the new theme.
+TEST_F(FirstFrameTest, APageLoadedAgainStartsInTheSavedTheme) {
+  write_theme("light");
+  start(page_without_scripts(), [&](Application& app, GtkWindow* window) {
+    const auto background = [&] { return pixel(window, 1100, 400); };
+    pump_until([&] { return background() == kLightBackground; }, 20000);
+    ASSERT_EQ(background(), kLightBackground);
+    app.set_page_theme("dark");
+    webkit_web_view_reload(app.main_window()->view());
+    pump_until([&] { return background() == kDarkBackground; }, 20000);
+    EXPECT_EQ(background(), kDarkBackground);
+  });
+}
+
+// The back end keeps any text as the theme; the page gets it as it is, and only "dark" and
+// "system" ever darken the frame.
+TEST_F(FirstFrameTest, AnyThemeTextReachesThePageAsItIs) {
+  const std::string odd = "x\"');\\\n</script>\u2028dark";
+  write_theme(odd);
+  start(embedded_page_files(), [&](Application& app, GtkWindow*) {
+    WebKitWebView* view = app.main_window()->view();
+    pump_until([&] { return !webkit_web_view_is_loading(view); });
+    EXPECT_EQ(in_page(view, "return window.__HALVERN__.theme;"), Json(odd).dump());
+    EXPECT_EQ(in_page(view, "return typeof window.__HALVERN__.invoke;"), "\"function\"");
+    EXPECT_EQ(in_page(view, "return document.documentElement.classList.contains('dark');"), "false");
+  });
+}
+
+TEST_F(FirstFrameTest, TheDesktopsLaterSwitchReachesThePage) {
+  write_theme("system");
+  FakePortal portal(2u);
+  ASSERT_TRUE(portal.owned());
+  start(embedded_page_files(), [&](Application& app, GtkWindow*) {
+    WebKitWebView* view = app.main_window()->view();
+    const std::string dark_now = "return [matchMedia('(prefers-color-scheme: dark)').matches, "
+                                 "document.documentElement.classList.contains('dark')];";
+    pump_until([&] { return in_page(view, "return document.getElementById('main') !== null;") == "true"; });
+    EXPECT_EQ(in_page(view, dark_now), "[false,false]");
+    portal.change(1u);
+    pump_until([&] { return in_page(view, dark_now) == "[true,true]"; });
+    EXPECT_EQ(in_page(view, dark_now), "[true,true]");
+    portal.change(2u);
+    pump_until([&] { return in_page(view, dark_now) == "[false,false]"; });
+    EXPECT_EQ(in_page(view, dark_now), "[false,false]");
   });
 }
 

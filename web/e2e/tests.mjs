@@ -45,8 +45,11 @@ const pageTitles = [
 /**
  * Stands in for the desktop shell: injected before the page's scripts, like
  * the real bridge, answering from small fixed tables and recording each call.
+ * With `settings`, the stored configuration's settings and the theme the shell
+ * hands the page; with `holdConfig`, get_config answers only once
+ * window.__shellReleaseConfig() is called.
  */
-function fakeShell({ servicesFail, extraServices = 0, masked = false }) {
+function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, shellTheme, holdConfig = false }) {
   const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
   const categories = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
   const services = [
@@ -55,20 +58,25 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false }) {
     ...(masked ? [{ ...unit('masked.service', 'Masked', 'web', 'service', false), canToggle: false }] : []),
   ];
   window.__shellAddService = (name, category, active = true) => services.unshift(unit(name, name, category, 'service', active));
-  let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: { theme: 'system', language: '', closeToTray: false } };
+  let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: settings ?? { theme: 'system', language: '', closeToTray: false } };
+  const configReleased = new Promise((resolve) => {
+    window.__shellReleaseConfig = resolve;
+    if (!holdConfig) resolve();
+  });
   const listeners = {};
   const calls = [];
   let autostart = true;
   window.__shellCalls = calls;
   window.__shellEmit = (event, payload) => (listeners[event] ?? []).forEach((h) => h(payload));
   window.__HALVERN__ = {
+    theme: shellTheme,
     invoke(cmd, args) {
       calls.push([cmd, args]);
       switch (cmd) {
         case 'list_services':
           return servicesFail ? Promise.reject({ kind: 'dbus', message: 'No se pudo conectar con systemd' }) : Promise.resolve(structuredClone(services));
         case 'get_config':
-          return Promise.resolve(config);
+          return configReleased.then(() => config);
         case 'save_config':
           config = args.config;
           return Promise.resolve(null);
@@ -800,6 +808,45 @@ export const tests = [
       assert.equal(await cssOf(body, 'background-color'), 'rgb(246, 246, 250)');
     },
   },
+  // Inside the shell the window's frame is painted in the theme setting the shell hands over
+  // (the fake here hands it over without painting): the first render, made while the
+  // configuration is still on its way, keeps that theme, and the configuration's arrival
+  // changes nothing.
+  ...[
+    { setting: 'dark', desktop: 'light', dark: true },
+    { setting: 'light', desktop: 'dark', dark: false },
+    { setting: 'system', desktop: 'dark', dark: true },
+  ].map(({ setting, desktop, dark }) => ({
+    name: `inside the shell the first render is in the handed-over theme "${setting}" on a ${desktop} desktop, and stays`,
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.emulateMedia({ colorScheme: desktop });
+      await page.addInitScript(fakeShell, {
+        servicesFail: false,
+        holdConfig: true,
+        shellTheme: setting,
+        settings: { theme: setting, language: 'en', closeToTray: false },
+      });
+      await page.addInitScript(() => {
+        window.__darkSeen = [];
+        new MutationObserver((records) => {
+          if (records.some((r) => r.target === document.documentElement)) {
+            window.__darkSeen.push(document.documentElement.classList.contains('dark'));
+          }
+        }).observe(document, { subtree: true, attributes: true, attributeFilter: ['class'] });
+      });
+      const isDark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+      await page.goto(url);
+      // The sidebar's navigation is the first render's; the HTML frame has none.
+      await page.getByRole('navigation', { name: 'Principal' }).waitFor({ timeout });
+      assert.equal(await isDark(), dark, 'first render');
+      await page.evaluate(() => window.__shellReleaseConfig());
+      // The configuration asks for English: the page has read it once it speaks English.
+      await heading(page, 'Services');
+      assert.equal(await isDark(), dark, 'with the configuration');
+      assert.deepEqual(await page.evaluate(() => window.__darkSeen.filter((seen, i, all) => i === 0 || seen !== all[i - 1])), dark ? [true] : []);
+    },
+  })),
   {
     name: 'favourites move a card to the top group and back',
     async run({ page }) {

@@ -9,7 +9,7 @@ import { TranslationProvider } from '../i18n/useT';
 import { cn } from '../lib/cn';
 import { lazyComponent, usePreload } from '../lib/lazy';
 import { markStartup } from '../lib/startup';
-import { DarkModeContext, useTheme } from '../lib/theme';
+import { DarkModeContext, startTheme, useTheme } from '../lib/theme';
 import { ServicesPage } from '../pages/services/ServicesPage';
 import { pageForShortcut, type PageId } from './nav';
 import { Sidebar } from './Sidebar';
@@ -50,7 +50,7 @@ export function App() {
   const setPage = useCallback((next: PageId) => startTransition(() => setPageNow(next)), []);
   const config = useConfig();
   const services = useServices();
-  const dark = useTheme(config.data?.settings.theme ?? 'system');
+  const dark = useTheme(config.data?.settings.theme ?? startTheme());
   useLanguageSetting(config.data?.settings.language, config.data !== undefined);
   useStackFinishedToasts();
   usePageShortcuts(setPage);

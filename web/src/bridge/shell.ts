@@ -1,5 +1,7 @@
 // The object the window shell injects before any page script runs.
 export interface HalvernBridge {
+  /** The theme setting the shell read at start and painted the window's frame in. */
+  readonly theme?: string;
   invoke(cmd: string, args: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): () => void;
 }

@@ -1,4 +1,5 @@
-import { createContext, useContext, useEffect, useState } from 'react';
+import { createContext, useContext, useEffect, useLayoutEffect, useState } from 'react';
+import type {} from '../bridge/shell';
 
 const darkQuery = '(prefers-color-scheme: dark)';
 
@@ -10,6 +11,15 @@ export function useDarkMode(): boolean {
 
 export function isDarkTheme(theme: string, prefersDark: boolean): boolean {
   return theme === 'dark' || (theme === 'system' && prefersDark);
+}
+
+/**
+ * The theme of the first render, until the configuration arrives: inside the shell, the setting
+ * the shell painted the window's frame in; outside it, "system".
+ */
+export function startTheme(): string {
+  const theme = window.__HALVERN__?.theme;
+  return typeof theme === 'string' ? theme : 'system';
 }
 
 function usePrefersDark(): boolean {
@@ -27,7 +37,8 @@ function usePrefersDark(): boolean {
 /** Applies the theme setting to the document and returns the dark flag. */
 export function useTheme(theme: string): boolean {
   const dark = isDarkTheme(theme, usePrefersDark());
-  useEffect(() => {
+  // As the render commits, so the browser never paints a frame in the other theme.
+  useLayoutEffect(() => {
     document.documentElement.classList.toggle('dark', dark);
   }, [dark]);
   return dark;
