@@ -156,6 +156,27 @@ function useLeastHeight(page: RefObject<HTMLElement | null>, header: RefObject<H
   }, [page, header]);
 }
 
+/**
+ * Keeps the clipped table header at the rows' sideways scroll. The header is written only when that
+ * scroll changed: the list scrolls up and down far more often, and those steps then cost nothing.
+ */
+function useFollowSideways(scroller: RefObject<HTMLElement | null>, header: RefObject<HTMLElement | null>) {
+  useLayoutEffect(() => {
+    const rows = scroller.current;
+    if (!rows) return;
+    let followed = -1;
+    const follow = () => {
+      const left = rows.scrollLeft;
+      if (left === followed || !header.current) return;
+      followed = left;
+      header.current.scrollLeft = left;
+    };
+    follow();
+    rows.addEventListener('scroll', follow, { passive: true });
+    return () => rows.removeEventListener('scroll', follow);
+  }, [scroller, header]);
+}
+
 interface ProcessListProps {
   rows: ProcessInfo[];
   onKill: (p: ProcessInfo) => void;
@@ -174,10 +195,7 @@ function ProcessList({ rows, onKill, header }: ProcessListProps) {
     // Lets React batch the scroll updates instead of rendering inside every scroll event.
     useFlushSync: false,
   });
-  const followSideways = useCallback(() => {
-    if (header.current && scroller.current) header.current.scrollLeft = scroller.current.scrollLeft;
-  }, [header]);
-  useLayoutEffect(followSideways, [followSideways]);
+  useFollowSideways(scroller, header);
   return (
     // The rows' shared layout root: what changes in them stays inside the scroller.
     <div
@@ -185,7 +203,6 @@ function ProcessList({ rows, onKill, header }: ProcessListProps) {
       data-testid="process-scroller"
       className="relative min-h-0 flex-1 overflow-auto [contain:strict]"
       role="rowgroup"
-      onScroll={followSideways}
     >
       {/* The scroll extent comes from a blank box as tall as all rows and at least as wide as the
           table, rather than from the rows' box, so a new process count relays out and repaints no row. */}
