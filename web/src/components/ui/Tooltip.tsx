@@ -70,7 +70,9 @@ export function Tooltip({ content, children, side = 'top', className }: TooltipP
     window.clearTimeout(timer.current);
     setAnchor(undefined);
   }, []);
-  useEffect(() => () => window.clearTimeout(timer.current), []);
+  // No clean-up effect for the timer: one that fires after the trigger has gone only sets the
+  // state of an unmounted component, which React ignores, and an effect per trigger is a cost
+  // on every row a long list mounts while it scrolls.
 
   const own = children.props;
   const trigger = cloneElement(children, {
