@@ -549,16 +549,19 @@ export const tests = [
       await page.getByRole('button', { name: 'Nuevo stack' }).first().click();
       const editor = page.getByRole('dialog', { name: 'Nuevo stack' });
       const save = editor.getByRole('button', { name: 'Guardar' });
-      assert.equal(await save.isDisabled(), true);
+      // The form tells the dialog whether it can be saved after it renders: wait for the button.
+      const saveWhen = (disabled) => editor.getByRole('button', { name: 'Guardar', disabled }).waitFor({ timeout });
+      await saveWhen(true);
       await page.keyboard.type('Café Web');
       const candidates = editor.getByTestId('editor-candidates');
       assert.equal(await candidates.getByRole('button', { name: /OpenSSH/ }).count(), 0);
       await editor.getByRole('searchbox', { name: 'Servicios', exact: true }).fill('ssh');
       await candidates.getByRole('button', { name: /OpenSSH/ }).click();
-      assert.equal(await save.isDisabled(), false);
+      await saveWhen(false);
       await editor.getByRole('button', { name: 'Quitar' }).click();
-      assert.equal(await save.isDisabled(), true);
+      await saveWhen(true);
       await candidates.getByRole('button', { name: /OpenSSH/ }).click();
+      await saveWhen(false);
       await save.click();
       await seeText(page.locator('article[data-stack="cafe-web"]'), 'Café Web');
     },
