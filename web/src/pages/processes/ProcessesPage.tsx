@@ -157,19 +157,15 @@ function useLeastHeight(page: RefObject<HTMLElement | null>, header: RefObject<H
 }
 
 /**
- * Keeps the clipped table header at the rows' sideways scroll. The header is written only when that
- * scroll changed: the list scrolls up and down far more often, and those steps then cost nothing.
+ * Keeps the clipped table header at the rows' sideways scroll. The header is written only where the
+ * two differ: the list scrolls up and down far more often, and those steps then write nothing.
  */
 function useFollowSideways(scroller: RefObject<HTMLElement | null>, header: RefObject<HTMLElement | null>) {
   useLayoutEffect(() => {
     const rows = scroller.current;
     if (!rows) return;
-    let followed = -1;
     const follow = () => {
-      const left = rows.scrollLeft;
-      if (left === followed || !header.current) return;
-      followed = left;
-      header.current.scrollLeft = left;
+      if (header.current && header.current.scrollLeft !== rows.scrollLeft) header.current.scrollLeft = rows.scrollLeft;
     };
     follow();
     rows.addEventListener('scroll', follow, { passive: true });
