@@ -2,7 +2,8 @@
 // namespaces (never on the machine), with polkitd and logind running there and no polkit agent
 // anywhere: what the package's group and polkit rule grant, as two unprivileged users created
 // there see it through the program's own client code (package_client, run inside the
-// namespaces), from login sessions that polkit sees as local and active or not (session.sh).
+// namespaces), from login sessions that polkit sees as local and active or not (session.sh),
+// with and without other rules that a site may have.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,73 @@ constexpr const char* kLogindDropIn = "/etc/systemd/system/systemd-logind.servic
 constexpr const char* kLogindSettings = "[Service]\nPrivateDevices=yes\n";
 constexpr const char* kUnits = "org.freedesktop.systemd1.manage-units";
 constexpr const char* kUnitFiles = "org.freedesktop.systemd1.manage-unit-files";
+
+// Rule files of the site, in the booted systemd's /etc/polkit-1/rules.d (the overlay's). polkitd
+// runs the rules of that directory and of /usr/share/polkit-1/rules.d, where the package puts
+// ours (50-service-halvern.rules), in the order of the file names.
+struct RuleFile {
+  const char* name;
+  const char* text;
+};
+struct SiteRules {
+  const char* what;
+  std::vector<RuleFile> files;
+  // What systemd says to a member refused a transient unit: polkitd denies outright where a
+  // rule throws, and asks for a password otherwise.
+  const char* transient_refusal = "Interactive authentication required";
+};
+
+// An administrator's stricter policy: a password for a transient unit, even from the desk.
+constexpr const char* kAsksForTransientUnits = R"(
+polkit.addRule(function (action, subject) {
+    if (action.id == "org.freedesktop.systemd1.manage-units" && action.lookup("unit") === undefined) {
+        return polkit.Result.AUTH_ADMIN;
+    }
+});
+)";
+// Careless about requests without a unit: it throws on them, which ends polkit's pass.
+constexpr const char* kThrowsWithoutAUnit = R"(
+polkit.addRule(function (action, subject) {
+    if (action.id == "org.freedesktop.systemd1.manage-units" && action.lookup("unit").indexOf("acme-") == 0) {
+        return polkit.Result.YES;
+    }
+});
+)";
+constexpr const char* kGrantsAnotherUnit = R"(
+polkit.addRule(function (action, subject) {
+    if (action.id == "org.freedesktop.systemd1.manage-units" && action.lookup("unit") == "acme-web.service" &&
+        action.lookup("verb") == "start") {
+        return polkit.Result.YES;
+    }
+});
+)";
+
+// Each leaves our rule to answer the group's unit jobs and unit-file calls.
+const std::vector<SiteRules> kSiteRules = {
+    {"no other rules", {}},
+    {"a site rule asking for a password for manage-units without a unit", {{"10-site.rules", kAsksForTransientUnits}}},
+    {"a site rule that throws on manage-units without a unit",
+     {{"10-site.rules", kThrowsWithoutAUnit}},
+     "Access denied"},
+    {"a site rule granting start jobs on another unit", {{"10-site.rules", kGrantsAnotherUnit}}},
+};
+
+// Rule files that make this polkitd one whose engine the rule cannot watch: one that keeps
+// calling its own polkit._runRules whatever is put in its place, and one without it while the
+// rules load (it comes back after ours).
+constexpr const char* kEngineKeepsItsRunner = R"(
+(function () {
+    var run = polkit._runRules;
+    Object.defineProperty(polkit, "_runRules", { get: function () { return run; }, set: function () {} });
+})();
+)";
+constexpr const char* kEngineHidesItsRunner = R"(
+polkit._hiddenRunRules = polkit._runRules;
+delete polkit._runRules;
+)";
+constexpr const char* kEngineRestoresItsRunner = R"(
+polkit._runRules = polkit._hiddenRunRules;
+)";
 
 std::string find_deb() {
   const char* dir = std::getenv("HALVERN_PACKAGES");
@@ -159,6 +229,72 @@ class PackageInstallTest : public ::testing::Test {
     return output.out;
   }
 
+  // The answers, in order, to requests (request, target, request, target...) asked one after the
+  // other by one process of `user` in a local session.
+  static std::vector<std::string> ask_in_turn(const std::string& user, const std::vector<std::string>& requests) {
+    std::vector<std::string> argv{std::string(kInsideDir) + "/package_client"};
+    argv.insert(argv.end(), requests.begin(), requests.end());
+    const auto output = in_session(user, "local", argv);
+    EXPECT_EQ(output.exit_status, 0) << output.err;
+    std::vector<std::string> answers;
+    std::istringstream lines(output.out);
+    for (std::string line; std::getline(lines, line);) answers.push_back(line + "\n");
+    return answers;
+  }
+
+  // Restarts polkitd, which is back on the bus with its rules loaded when the restart returns,
+  // from a fresh rule engine. "" when done, or what failed.
+  static std::string restart_polkit() {
+    // Cleared first: systemd allows only a few starts of a unit in a row.
+    auto restarted = systemd_->run(
+        {"sh", "-c", "systemctl reset-failed polkit.service && systemctl restart polkit.service"});
+    return restarted && restarted->exit_status == 0 ? "" : "polkitd did not restart: " + describe(restarted);
+  }
+
+  static fs::path site_rules_dir() {
+    return "/proc/" + std::to_string(systemd_->pid()) + "/root/etc/polkit-1/rules.d";
+  }
+
+  // Puts the files into the booted systemd's /etc/polkit-1/rules.d for a fresh polkitd.
+  static std::string install_site_rules(const std::vector<RuleFile>& files) {
+    for (const RuleFile& file : files) {
+      const fs::path path = site_rules_dir() / file.name;
+      if (!g_file_set_contents(path.c_str(), file.text, -1, nullptr) || chmod(path.c_str(), 0644) != 0) {
+        return "could not write " + path.string();
+      }
+    }
+    return restart_polkit();
+  }
+
+  static std::string remove_site_rules(const std::vector<RuleFile>& files) {
+    std::error_code error;
+    for (const RuleFile& file : files) fs::remove(site_rules_dir() / file.name, error);
+    return restart_polkit();
+  }
+
+  // Runs `checks` once with each set of site rules in place, and no site rule afterwards.
+  static void with_each(const std::vector<SiteRules>& sets, const std::function<void(const SiteRules&)>& checks) {
+    for (const SiteRules& site : sets) {
+      SCOPED_TRACE(site.what);
+      if (!site.files.empty()) {
+        const std::string failure = install_site_rules(site.files);
+        if (!failure.empty()) {
+          ADD_FAILURE() << failure;
+          remove_site_rules(site.files);
+          continue;
+        }
+      }
+      checks(site);
+      if (!site.files.empty()) {
+        EXPECT_EQ(remove_site_rules(site.files), "");
+      }
+    }
+  }
+
+  static void with_each_site_rules(const std::function<void(const SiteRules&)>& checks) {
+    with_each(kSiteRules, checks);
+  }
+
   // polkit's own answer for `action` with `details` (key, value, ...) about a process of `user`
   // of `kind` (session.sh check), asked without interaction by root, which may pass details as
   // systemd does: pkcheck exits 0 when authorised outright, 1 when refused, 2 when only a
@@ -189,6 +325,12 @@ class PackageInstallTest : public ::testing::Test {
     return ran && ran->exit_status == 0;
   }
 
+  // Evidence of a transient unit that ran, cleared so that each case shows only its own.
+  static void remove_inside(const std::string& path) {
+    auto ran = systemd_->run({"rm", "-f", path});
+    EXPECT_TRUE(ran && ran->exit_status == 0) << describe(ran);
+  }
+
   static RealSystemd* systemd_;
   static std::string* skip_reason_;
   static std::string* setup_failure_;
@@ -214,18 +356,28 @@ TEST_F(PackageInstallTest, InstallingCreatesTheSystemGroupAndPolkitLoadsTheRule)
 }
 
 TEST_F(PackageInstallTest, AGroupMemberManagesUnitsWithoutAPrompt) {
-  // No polkit agent runs: an action that needed a password would be refused.
-  EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
-  EXPECT_EQ(active_state(), "active");
-  EXPECT_EQ(ask(kMember, "restart", kProbe), kSuccess);
-  EXPECT_EQ(active_state(), "active");
-  EXPECT_EQ(ask(kMember, "stop", kProbe), kSuccess);
-  EXPECT_EQ(active_state(), "inactive");
+  with_each_site_rules([](const SiteRules&) {
+    // No polkit agent runs: an action that needed a password would be refused.
+    EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
+    EXPECT_EQ(active_state(), "active");
+    EXPECT_EQ(ask(kMember, "restart", kProbe), kSuccess);
+    EXPECT_EQ(active_state(), "active");
+    EXPECT_EQ(ask(kMember, "stop", kProbe), kSuccess);
+    EXPECT_EQ(active_state(), "inactive");
 
-  EXPECT_EQ(ask(kMember, "enable", kProbe), kSuccess);
-  EXPECT_EQ(file_state(), "enabled");
-  EXPECT_EQ(ask(kMember, "disable", kProbe), kSuccess);
-  EXPECT_EQ(file_state(), "disabled");
+    EXPECT_EQ(ask(kMember, "enable", kProbe), kSuccess);
+    EXPECT_EQ(file_state(), "enabled");
+    EXPECT_EQ(ask(kMember, "disable", kProbe), kSuccess);
+    EXPECT_EQ(file_state(), "disabled");
+
+    // As the program goes on: a unit-file call right after a job, from the same process.
+    const std::vector<std::string> answers = ask_in_turn(kMember, {"start", kProbe, "enable", kProbe});
+    EXPECT_EQ(answers, std::vector<std::string>({kSuccess, kSuccess}));
+    EXPECT_EQ(active_state(), "active");
+    EXPECT_EQ(file_state(), "enabled");
+    as_root({"stop", kProbe});
+    as_root({"disable", kProbe});
+  });
 }
 
 TEST_F(PackageInstallTest, AUserOutsideTheGroupIsRefusedAndNothingChanges) {
@@ -242,14 +394,16 @@ TEST_F(PackageInstallTest, AUserOutsideTheGroupIsRefusedAndNothingChanges) {
       {"enable", {"disable", kProbe}, file_state, "disabled"},
       {"disable", {"enable", kProbe}, file_state, "enabled"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.request);
-    as_root(c.before);
-    EXPECT_EQ(ask(kOutsider, c.request, kProbe), kUnauthorized);
-    EXPECT_EQ(c.state(), c.unchanged);
-  }
-  as_root({"stop", kProbe});
-  as_root({"disable", kProbe});
+  with_each_site_rules([&](const SiteRules&) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.request);
+      as_root(c.before);
+      EXPECT_EQ(ask(kOutsider, c.request, kProbe), kUnauthorized);
+      EXPECT_EQ(c.state(), c.unchanged);
+    }
+    as_root({"stop", kProbe});
+    as_root({"disable", kProbe});
+  });
 }
 
 TEST_F(PackageInstallTest, TheRuleGrantsTheGroupUnitJobsAndUnitFilesAndNothingElse) {
@@ -275,46 +429,124 @@ TEST_F(PackageInstallTest, TheRuleGrantsTheGroupUnitJobsAndUnitFilesAndNothingEl
       {"org.freedesktop.policykit.exec", {}, false},
       {"org.freedesktop.login1.halt", {}, false},
   };
-  for (const auto& c : cases) {
-    for (const char* user : {kMember, kOutsider}) {
-      const bool expected = c.member_authorised && std::string(user) == kMember;
-      SCOPED_TRACE(std::string(c.action) + " " + testing::PrintToString(c.details) + " for " + user);
-      EXPECT_EQ(authorised(user, "local", c.action, c.details), expected);
+  with_each_site_rules([&](const SiteRules&) {
+    for (const auto& c : cases) {
+      for (const char* user : {kMember, kOutsider}) {
+        const bool expected = c.member_authorised && std::string(user) == kMember;
+        SCOPED_TRACE(std::string(c.action) + " " + testing::PrintToString(c.details) + " for " + user);
+        EXPECT_EQ(authorised(user, "local", c.action, c.details), expected);
+      }
     }
-  }
+  });
 }
 
 TEST_F(PackageInstallTest, AMemberCannotStartATransientUnit) {
   // systemd-run asks the manager for a transient unit (StartTransientUnit), whose command would
   // run as root.
   constexpr const char* kEvidence = "/run/halvern-transient-ran";
-  const auto ran = in_session(kMember, "local", {"systemd-run", "--system", "--wait", "/bin/touch", kEvidence});
-  EXPECT_NE(ran.exit_status, 0) << ran.out;
-  EXPECT_NE(ran.err.find("Interactive authentication required"), std::string::npos) << ran.err;
-  EXPECT_FALSE(exists_inside(kEvidence));
+  with_each_site_rules([&](const SiteRules& site) {
+    remove_inside(kEvidence);
+    const auto ran = in_session(kMember, "local", {"systemd-run", "--system", "--wait", "/bin/touch", kEvidence});
+    EXPECT_NE(ran.exit_status, 0) << ran.out;
+    EXPECT_NE(ran.err.find(site.transient_refusal), std::string::npos) << ran.err;
+    EXPECT_FALSE(exists_inside(kEvidence));
 
-  // The member's own unit jobs and unit-file calls still pass right after.
-  EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
-  EXPECT_EQ(ask(kMember, "enable", kProbe), kSuccess);
-  EXPECT_EQ(file_state(), "enabled");
+    // The member's own unit jobs and unit-file calls still pass right after.
+    EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
+    EXPECT_EQ(ask(kMember, "enable", kProbe), kSuccess);
+    EXPECT_EQ(file_state(), "enabled");
+    as_root({"stop", kProbe});
+    as_root({"disable", kProbe});
+  });
+}
+
+TEST_F(PackageInstallTest, AMemberIsAskedBeforeAUnitIsKilledOrChanged) {
+  as_root({"start", kProbe});
+  const std::string pid = systemd_->unit_property(kProbe, "MainPID");
+  const std::string weight = systemd_->unit_property(kProbe, "CPUWeight");
+  ASSERT_NE(pid, "0");
+  ASSERT_NE(weight, "");
+  with_each_site_rules([&](const SiteRules&) {
+    for (const std::vector<std::string>& request : {std::vector<std::string>{"kill", kProbe},
+                                                     {"set-property", "--runtime", kProbe, "CPUWeight=77"}}) {
+      SCOPED_TRACE(request.front());
+      std::vector<std::string> argv{"systemctl"};
+      argv.insert(argv.end(), request.begin(), request.end());
+      const auto ran = in_session(kMember, "local", argv);
+      EXPECT_NE(ran.exit_status, 0) << ran.out;
+      EXPECT_NE(ran.err.find("Interactive authentication required"), std::string::npos) << ran.err;
+    }
+    EXPECT_EQ(systemd_->unit_property(kProbe, "MainPID"), pid);
+    EXPECT_EQ(systemd_->unit_property(kProbe, "CPUWeight"), weight);
+  });
   as_root({"stop", kProbe});
-  as_root({"disable", kProbe});
+}
+
+TEST_F(PackageInstallTest, ARefusedTransientUnitLeavesNothingThatGrantsOne) {
+  // One process asks for transient units between the program's own requests. Only the first
+  // unit-file call, right after a refused transient unit, may ask; nothing else changes.
+  const std::string evidence = "/run/halvern-transient-";
+  with_each_site_rules([&](const SiteRules&) {
+    for (const char* n : {"1", "2", "3"}) remove_inside(evidence + n);
+    const std::vector<std::string> answers = ask_in_turn(
+        kMember, {"transient", evidence + "1", "enable", kProbe, "transient", evidence + "2", "start", kProbe,
+                  "enable", kProbe, "transient", evidence + "3"});
+    ASSERT_EQ(answers.size(), 6U);
+    EXPECT_EQ(answers[0], kUnauthorized);
+    EXPECT_TRUE(answers[1] == kSuccess || answers[1] == kUnauthorized) << answers[1];
+    EXPECT_EQ(answers[2], kUnauthorized);
+    EXPECT_EQ(answers[3], kSuccess);
+    EXPECT_EQ(answers[4], kSuccess);
+    EXPECT_EQ(answers[5], kUnauthorized);
+    for (const char* n : {"1", "2", "3"}) EXPECT_FALSE(exists_inside(evidence + n)) << n;
+    EXPECT_EQ(active_state(), "active");
+    EXPECT_EQ(file_state(), "enabled");
+    as_root({"stop", kProbe});
+    as_root({"disable", kProbe});
+  });
+}
+
+TEST_F(PackageInstallTest, WithoutTheRuleEngineItWatchesTheRuleGrantsNothing) {
+  // The rule watches polkit._runRules, polkitd's own engine rather than its documented
+  // interface: where it cannot, it must grant nothing.
+  const std::vector<SiteRules> engines = {
+      {"polkitd runs the rules without going through polkit._runRules", {{"10-engine.rules", kEngineKeepsItsRunner}}},
+      {"polkitd has no polkit._runRules when the rules load",
+       {{"10-engine.rules", kEngineHidesItsRunner}, {"90-engine.rules", kEngineRestoresItsRunner}}},
+  };
+  constexpr const char* kEvidence = "/run/halvern-transient-ran";
+  with_each(engines, [](const SiteRules&) {
+    remove_inside(kEvidence);
+    const std::vector<std::string> answers =
+        ask_in_turn(kMember, {"start", kProbe, "enable", kProbe, "transient", kEvidence});
+    EXPECT_EQ(answers, std::vector<std::string>(3, kUnauthorized));
+    EXPECT_EQ(active_state(), "inactive");
+    EXPECT_EQ(file_state(), "disabled");
+    EXPECT_FALSE(exists_inside(kEvidence));
+    EXPECT_FALSE(authorised(kMember, "local", kUnits, {"unit", kProbe, "verb", "start"}));
+    EXPECT_FALSE(authorised(kMember, "local", kUnitFiles));
+  });
+  // Back on the usual engine, the grant is back.
+  EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
+  as_root({"stop", kProbe});
 }
 
 TEST_F(PackageInstallTest, AMemberOutsideALocalActiveSessionGetsNoGrant) {
   const std::string inactive = std::string("inactive:") + kOutsider;  // the outsider's session holds the seat
-  for (const std::string& kind : {std::string("remote"), inactive, std::string("none")}) {
-    SCOPED_TRACE(kind);
-    EXPECT_FALSE(authorised(kMember, kind, kUnits, {"unit", kProbe, "verb", "start"}));
-    EXPECT_FALSE(authorised(kMember, kind, kUnitFiles));
-  }
-  // Through the program, from a session without a seat, as over ssh.
-  as_root({"stop", kProbe});
-  as_root({"disable", kProbe});
-  EXPECT_EQ(ask(kMember, "start", kProbe, "remote"), kUnauthorized);
-  EXPECT_EQ(active_state(), "inactive");
-  EXPECT_EQ(ask(kMember, "enable", kProbe, "remote"), kUnauthorized);
-  EXPECT_EQ(file_state(), "disabled");
+  with_each_site_rules([&](const SiteRules&) {
+    for (const std::string& kind : {std::string("remote"), inactive, std::string("none")}) {
+      SCOPED_TRACE(kind);
+      EXPECT_FALSE(authorised(kMember, kind, kUnits, {"unit", kProbe, "verb", "start"}));
+      EXPECT_FALSE(authorised(kMember, kind, kUnitFiles));
+    }
+    // Through the program, from a session without a seat, as over ssh.
+    as_root({"stop", kProbe});
+    as_root({"disable", kProbe});
+    EXPECT_EQ(ask(kMember, "start", kProbe, "remote"), kUnauthorized);
+    EXPECT_EQ(active_state(), "inactive");
+    EXPECT_EQ(ask(kMember, "enable", kProbe, "remote"), kUnauthorized);
+    EXPECT_EQ(file_state(), "disabled");
+  });
 }
 
 TEST_F(PackageInstallTest, EndingARootProcessGoesThroughPkexecWhichPolkitRefuses) {
