@@ -300,6 +300,32 @@ export const scenarios = [
   },
 
   {
+    // Its only unit fails at once, before the page listens: the result waits for the page.
+    name: 'stack-start-on-launch-fails-at-once',
+    async run(ctx) {
+      const unit = 'hve2e-broken.service';
+      systemd.systemctl('reset-failed', unit);
+      const home = freshHome(ctx.name, {
+        favorites: [],
+        stacks: [{ id: 'rota', name: 'Rota e2e', color: '#ef4444', units: [unit], startOnLaunch: true }],
+        settings: { theme: 'system', language: '', closeToTray: false },
+      });
+      try {
+        await withApp(ctx, home, async (app, page) => {
+          const text = `Stack «Rota e2e»: falló ${unit}`;
+          assert.equal((await page.toast(text)).type, 'error');
+          assert.equal(systemd.activeState(unit), 'failed');
+          assert.equal(await app.session.execute(
+            `return [...document.querySelectorAll('[data-sonner-toast]')].filter((t) => t.textContent.includes(arguments[0])).length`,
+            text), 1, 'shown once');
+        });
+      } finally {
+        systemd.systemctl('reset-failed', unit);
+      }
+    },
+  },
+
+  {
     name: 'saved-theme-from-the-start',
     async run(ctx) {
       const home = freshHome(ctx.name, {
