@@ -43,7 +43,7 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
+std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
       ++i;
@@ -51,11 +51,13 @@ bool is_valid_utf8(std::string_view bytes) {
     }
     std::size_t bad = 0;
     const std::size_t length = sequence_length(bytes, i, bad);
-    if (length == 0) return false;
+    if (length == 0) return i;
     i += length;
   }
-  return true;
+  return std::nullopt;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return !first_invalid_utf8(bytes); }
 
 std::string lossy_utf8(std::string_view bytes) {
   std::size_t i = 0;

@@ -12,7 +12,9 @@
 
 #include "core/config/config_reader.hpp"
 #include "core/config/config_writer.hpp"
+#include "core/config/json_text.hpp"
 #include "core/config/named_logger.hpp"
+#include "core/config/reading_error.hpp"
 #include "core/systemd/unit_name.hpp"
 #include "core/text.hpp"
 
@@ -43,7 +45,7 @@ class Fd {
 
 // Only a regular file counts as readable. Opened without blocking, so that a FIFO in its place
 // (which would wait for a writer) or a device is turned down instead of holding up start-up.
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
   struct stat info {};
@@ -57,8 +59,16 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
     if (got == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(got));
   }
-  if (!is_valid_utf8(text)) return std::nullopt;
   return text;
+}
+
+// The file's bytes as a configuration. Bytes that are not UTF-8 (a file saved in Latin-1 by
+// another tool) are a damaged file like any other, so that they are set aside, not overwritten.
+Result<AppConfig> config_from_file_bytes(std::string_view bytes) {
+  if (const auto bad = first_invalid_utf8(bytes)) {
+    return reading_error("text is not valid UTF-8" + position_in_text(bytes, *bad + 1));
+  }
+  return app_config_from_json(bytes);
 }
 
 bool is_dir(const std::filesystem::path& path) {
@@ -183,9 +193,9 @@ std::filesystem::path backup_sibling(const std::filesystem::path& path) {
 }
 
 AppConfig load_config(const std::filesystem::path& path) {
-  const auto text = read_text_file(path);
-  if (!text) return AppConfig{};
-  auto config = app_config_from_json(*text);
+  const auto bytes = read_regular_file(path);
+  if (!bytes) return AppConfig{};
+  auto config = config_from_file_bytes(*bytes);
   if (config.ok()) return std::move(config).value();
   named_logger(kLogTarget)->warn("Configuración inválida ({}), se crea una copia .bak", config.error().text);
   // A failed set-aside leaves the damaged file where it is; nothing more to do about it.

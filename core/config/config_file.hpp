@@ -25,9 +25,9 @@ ConfigEnvironment process_environment();
 // non-empty and absolute, else $HOME/.config, else <user database home>/.config, else ".".
 std::filesystem::path config_path(const ConfigEnvironment& environment);
 
-// Never fails. A file that cannot be read (missing, unreadable, not a regular file, not UTF-8)
-// gives the defaults and is left alone; a file that does not read as a configuration is logged,
-// moved to config.json.bak (replacing an older one) and gives the defaults.
+// Never fails. A file that cannot be read (missing, unreadable, not a regular file) gives the
+// defaults and is left alone; a file that does not read as a configuration, or is not UTF-8, is
+// logged, moved to config.json.bak (replacing an older one) and gives the defaults.
 AppConfig load_config(const std::filesystem::path& path);
 
 // The temporary file of every save and the set-aside damaged file: config.json.tmp, config.json.bak.

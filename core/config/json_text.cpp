@@ -78,6 +78,18 @@ std::optional<char> JsonTextReader::peek() {
   return std::nullopt;
 }
 
+std::string position_in_text(std::string_view text, std::size_t consumed) {
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < consumed; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return " at line " + std::to_string(line) + " column " + std::to_string(consumed - line_start);
+}
+
 std::optional<char> JsonTextReader::peek_raw() const {
   if (index_ >= text_.size()) return std::nullopt;
   return text_[index_];
@@ -90,16 +102,7 @@ std::optional<char> JsonTextReader::next_byte() {
 
 bool JsonTextReader::fail_at(std::size_t consumed, std::string_view message) {
   if (!error_.empty()) return false;
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < consumed; ++i) {
-    if (text_[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  error_ = std::string(message) + " at line " + std::to_string(line) + " column " +
-           std::to_string(consumed - line_start);
+  error_ = std::string(message) + position_in_text(text_, consumed);
   return false;
 }
 

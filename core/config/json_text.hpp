@@ -17,6 +17,9 @@
 
 namespace halvern {
 
+// " at line L column C" for the byte at the end of the first `consumed` bytes of `text`.
+std::string position_in_text(std::string_view text, std::size_t consumed);
+
 class JsonTextReader {
  public:
   explicit JsonTextReader(std::string_view text) : text_(text) {}

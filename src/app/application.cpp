@@ -53,6 +53,11 @@ namespace {
 // most this much of the last moves. A drag, made of many changes, is written once.
 constexpr std::chrono::milliseconds kGeometrySettleTime{1000};
 
+// The result of a stack run started from the tray or at launch may come before the page listens
+// (a unit that fails at once): it is kept for the page. A change of the services need not be: the
+// page lists them when it starts.
+bool kept_until_taken(std::string_view event) { return event == "stack-finished"; }
+
 // Runs `fn` on the main thread if the application still exists then.
 void on_main(const std::shared_ptr<Application*>& alive, std::function<void(Application&)> fn) {
   post_to_main([weak = std::weak_ptr<Application*>(alive), fn = std::move(fn)] {
@@ -232,8 +237,14 @@ AppState& Application::state() {
 bool Application::has_state() const { return impl_->state != nullptr; }
 
 void Application::emit_event(std::string_view name, const Json& payload) {
-  on_main(impl_->alive, [script = event_script(name, payload)](Application& app) {
-    if (app.impl_->window) app.impl_->window->evaluate(script);
+  on_main(impl_->alive, [name = std::string(name), script = event_script(name, payload)](Application& app) mutable {
+    MainWindow* window = app.impl_->window.get();
+    if (!window) return;
+    if (kept_until_taken(name)) {
+      window->hand_over(std::move(name), std::move(script));
+    } else {
+      window->evaluate(script);
+    }
   });
 }
 

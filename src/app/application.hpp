@@ -81,7 +81,8 @@ class Application final : public StackHost {
   AppState& state();
   bool has_state() const;
 
-  // Sends an event to every window's page. Any thread.
+  // Sends an event to the page of the window "main"; a stack run's result is kept until the page
+  // listens to it (see MainWindow::hand_over). Any thread.
   void emit_event(std::string_view name, const Json& payload) override;
   // The theme setting a page of the window starts in: the page theme hook's answer, then each
   // saved one, so that the page loaded again (a reload, a new web process) starts in the theme

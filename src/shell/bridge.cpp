@@ -15,6 +15,7 @@ std::string bridge_script(std::string_view theme) {
   }
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.halvern;
+  var listening = handlers && handlers.halvernListening;
   var listeners = new Map();
   function invoke(cmd, args) {
     if (!channel) return Promise.reject('Service Halvern command channel missing');
@@ -38,14 +39,17 @@ std::string bridge_script(std::string_view theme) {
     }
     var entry = function (payload) { handler(payload); };
     set.add(entry);
+    // What the shell kept for this event while nobody listened comes now.
+    if (set.size === 1 && listening) listening.postMessage(String(event));
     return function () { set.delete(entry); };
   }
   function dispatch(event, payload) {
     var set = listeners.get(event);
-    if (!set) return;
+    if (!set || set.size === 0) return false;
     Array.from(set).forEach(function (entry) {
       try { entry(payload); } catch (error) { console.error(error); }
     });
+    return true;
   }
   Object.defineProperty(window, '__HALVERN__', {
     value: Object.freeze({ theme: theme, invoke: invoke, listen: listen, __dispatch: dispatch }),

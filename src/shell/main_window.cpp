@@ -8,6 +8,7 @@
 #include "core/glib_ptr.hpp"
 #include "src/app/application.hpp"
 #include "src/shell/bridge.hpp"
+#include "src/shell/kept_events.hpp"
 #include "src/shell/page_scheme.hpp"
 #include "src/shell/permissions.hpp"
 #include "src/shell/rendering_mode.hpp"
@@ -45,6 +46,7 @@ struct MainWindow::Private {
   GObjectPtr<GtkWidget> gone_message;
   GtkWidget* try_again = nullptr;  // inside `gone_message`
   std::unique_ptr<WebKitUserScript, UserScriptUnref> init_script;  // the bridge, with the start theme
+  std::optional<KeptEvents> kept_events;  // events kept until the page takes them
 };
 
 namespace {
@@ -78,6 +80,41 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   auto command = std::make_shared<CommandCall>(std::move(call.command), std::move(call.args), std::move(deliver));
   if (self->hooks.on_command) self->hooks.on_command(std::move(command));
   return TRUE;
+}
+
+// The page began listening to an event: what was kept for it while nobody listened comes now.
+void on_page_listens(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
+  auto* self = static_cast<MainWindow::Private*>(user_data);
+  const gchar* uri = webkit_web_view_get_uri(self->owner->view());
+  if (!uri || !is_own_origin(uri, self->dev_origin)) return;
+  JSCValue* name = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(name)) return;
+  GCharPtr text(jsc_value_to_string(name));
+  self->kept_events->page_listens(text.get());
+}
+
+// The page's answer to an offered event: true when a listener took it. An error (the web process
+// ended, no document yet) takes nothing.
+void on_offered(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
+  ErrorSlot error;
+  const GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out()));
+  (*done)(value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get()));
+}
+
+// Hands an event to the page's listeners; `done` learns whether one took it. A window that is
+// gone or has given up on its page, or a page of another origin, takes nothing; a page whose
+// web process has ended answers with an error.
+void offer_to_page(MainWindow::Private& self, const std::string& script, std::function<void(bool)> done) {
+  WebKitWebView* view = self.owner->view();
+  const gchar* uri = self.destroyed ? nullptr : webkit_web_view_get_uri(view);
+  if (self.web_process_ends.given_up || !uri || !is_own_origin(uri, self.dev_origin)) {
+    done(false);
+    return;
+  }
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, on_offered, new std::function<void(bool)>(std::move(done)));
 }
 
 // Only our own origin loads in the window; links to other pages never do.
@@ -325,6 +362,13 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
   webkit_user_content_manager_register_script_message_handler_with_reply(p.content.get(), handler.c_str(), nullptr);
   g_signal_connect(p.content.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_script_message), &p);
+  p.kept_events.emplace([&p](const std::string& script, std::function<void(bool)> done) {
+    offer_to_page(p, script, std::move(done));
+  });
+  const std::string listening(kListeningHandlerName);
+  g_signal_connect(p.content.get(), ("script-message-received::" + listening).c_str(), G_CALLBACK(on_page_listens),
+                   &p);
+  webkit_user_content_manager_register_script_message_handler(p.content.get(), listening.c_str());
   self->set_page_theme(theme);
 
   const GObjectPtr<WebKitSettings> settings = web_view_settings();
@@ -409,11 +453,15 @@ void MainWindow::hide() {
 
 void MainWindow::evaluate(const std::string& script) {
   if (private_->destroyed) return;  // the view went with the window
-  // Given up, the page is gone until the person asks for it: its events are not kept, and nothing
-  // may start a web process meanwhile.
+  // Given up, the page is gone until the person asks for it, and nothing may start a web process
+  // meanwhile.
   if (private_->web_process_ends.given_up) return;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+void MainWindow::hand_over(std::string name, std::string script) {
+  private_->kept_events->send(std::move(name), std::move(script));
 }
 
 }  // namespace halvern

@@ -59,7 +59,12 @@ class MainWindow {
 
   void show();  // unminimize, show, focus
   void hide();
+  // Runs `script` in the page shown now, if there is one.
   void evaluate(const std::string& script);
+  // Hands the event `name`, dispatched by `script` (see event_script), to the page's listeners:
+  // kept while none takes it (no page yet, no listener yet, a web process starting again, a page
+  // given up) and handed over once the page listens to it; never handed over twice.
+  void hand_over(std::string name, std::string script);
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }

@@ -138,13 +138,7 @@ TEST_F(ConfigFile, UnreadableFilesGiveDefaultsAndStayUntouched) {
   EXPECT_EQ(load_config(file()), AppConfig{}) << "missing file";
   EXPECT_FALSE(fs::exists(file().parent_path())) << "loading creates nothing";
 
-  const std::string not_utf8 = "{\"favorites\": [\"caf\xE9.service\"]}";
-  write_config(not_utf8);
-  EXPECT_EQ(load_config(file()), AppConfig{});
-  EXPECT_EQ(read_file(file()), not_utf8);
-
-  fs::remove(file());
-  fs::create_directory(file());
+  fs::create_directories(file());
   EXPECT_EQ(load_config(file()), AppConfig{}) << "a directory in its place";
   EXPECT_TRUE(fs::is_directory(file()));
 
@@ -204,6 +198,13 @@ TEST_F(ConfigFile, DamagedFileIsSetAsideWithAWarning) {
   const Case cases[] = {
       {"", "EOF while parsing a value at line 1 column 0"},
       {R"({"stacks": [{"id": "web", "name": "Web", "units": []}]})", "missing field `color` at line 1 column 53"},
+      // Written in Latin-1 by another tool: well-formed apart from its encoding, and the user's
+      // stacks and favourites in it must survive the first save.
+      {"{\n  \"favorites\": [\"nginx.service\"],\n  \"stacks\": [{\"id\": \"cafe\", \"name\": \"Caf\xE9 web\", "
+       "\"color\": \"#22c55e\", \"units\": [], \"startOnLaunch\": true}],\n  \"settings\": {\"theme\": \"light\"}\n}",
+       "text is not valid UTF-8 at line 3 column 41"},
+      // A truncated sequence at the very end, after text that reads as a whole configuration.
+      {"{}\n\xC3", "text is not valid UTF-8 at line 2 column 1"},
   };
   for (const auto& c : cases) {
     log_.str("");

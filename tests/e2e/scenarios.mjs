@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { Page, replaceText } from './lib/page.mjs';
 import { pngSize } from './lib/png.mjs';
-import { alive, App, freshHome, readConfig, runDirect, savePicture, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
+import { alive, App, configPath, freshHome, readConfig, runDirect, savePicture, sleep, startDirect, systemd, tier, tray, waitFor, xwindow } from './lib/system.mjs';
 import { BROKEN_LINE, descriptionOf, RELEASE_FILE, units } from './units.mjs';
 
 // Starts the application in `home`, waits for its page, runs `body`, takes the end picture (a
@@ -296,6 +296,52 @@ export const scenarios = [
         for (const unit of members) assert.equal(systemd.activeState(unit), 'active', unit);
       });
       stopAll(...members);
+    },
+  },
+
+  {
+    // Its only unit fails at once, before the page listens: the result waits for the page.
+    name: 'stack-start-on-launch-fails-at-once',
+    async run(ctx) {
+      const unit = 'hve2e-broken.service';
+      systemd.systemctl('reset-failed', unit);
+      const home = freshHome(ctx.name, {
+        favorites: [],
+        stacks: [{ id: 'rota', name: 'Rota e2e', color: '#ef4444', units: [unit], startOnLaunch: true }],
+        settings: { theme: 'system', language: '', closeToTray: false },
+      });
+      try {
+        await withApp(ctx, home, async (app, page) => {
+          const text = `Stack «Rota e2e»: falló ${unit}`;
+          assert.equal((await page.toast(text)).type, 'error');
+          assert.equal(systemd.activeState(unit), 'failed');
+          assert.equal(await app.session.execute(
+            `return [...document.querySelectorAll('[data-sonner-toast]')].filter((t) => t.textContent.includes(arguments[0])).length`,
+            text), 1, 'shown once');
+        });
+      } finally {
+        systemd.systemctl('reset-failed', unit);
+      }
+    },
+  },
+
+  {
+    // Written in Latin-1 by another tool: set aside byte for byte, never overwritten.
+    name: 'config-not-utf8-set-aside',
+    async run(ctx) {
+      const home = freshHome(ctx.name);
+      fs.mkdirSync(path.dirname(configPath(home)), { recursive: true });
+      const latin1 = Buffer.from(JSON.stringify({
+        favorites: ['tomcat-hve2e.service'],
+        stacks: [{ id: 'cafe', name: 'Café web', color: '#22c55e', units: ['tomcat-hve2e.service'], startOnLaunch: false }],
+        settings: { theme: 'light', language: '', closeToTray: false },
+      }, null, 2), 'latin1');
+      fs.writeFileSync(configPath(home), latin1);
+      await withApp(ctx, home, async (app) => {
+        assert.match(app.log(), /warning.*halvern_core::config.*Configuración inválida \(text is not valid UTF-8 at line 8 column 19\), se crea una copia \.bak/);
+        assert.equal(fs.existsSync(configPath(home)), false);
+        assert.ok(fs.readFileSync(`${configPath(home)}.bak`).equals(latin1), 'the .bak holds the bytes as they were');
+      });
     },
   },
 

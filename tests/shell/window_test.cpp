@@ -1,6 +1,6 @@
 // The real window with the embedded page under Xvfb: the page loads from our scheme, calls go
-// through the permission check to the command hook and back, events reach listeners, the window
-// stays on our origin, the page comes back when its web process dies (and gives way to a message
+// through the permission check to the command hook and back, events reach listeners (a stack
+// run's result once, also when it comes before they listen), the window stays on our origin, the page comes back when its web process dies (and gives way to a message
 // of the window's own when it keeps dying), hiding the window remembers its geometry, the window
 // shown again shows the page as it is, and the frame painted before the page's script runs is in
 // the saved theme and the desktop's preference.
@@ -430,6 +430,9 @@ TEST_F(WindowTest, AWebProcessThatKeepsEndingIsGivenUpUntilThePersonAsksAgain) {
         for (int round = 0; round < 6; ++round) {
           for (const pid_t pid : web_processes()) kill(pid, SIGKILL);
           app.emit_event("services-changed", Json());
+          if (round == 0) {
+            app.emit_event("stack-finished", Json::parse(R"({"stack":"Meanwhile","action":"start","failed":[]})"));
+          }
           if (round == 1) {
             waiting->resolve(Json("late"));
             waiting.reset();
@@ -445,11 +448,16 @@ TEST_F(WindowTest, AWebProcessThatKeepsEndingIsGivenUpUntilThePersonAsksAgain) {
         EXPECT_FALSE(gone.page);
         EXPECT_EQ(count(log.text(), ended), 3u) << log.text();
 
-        // The button shows the page again, with a web process that answers.
+        // The button shows the page again, with a web process that answers, and the result that
+        // came meanwhile.
         gtk_button_clicked(gone.buttons[0]);
         page_comes_back("after trying again");
         EXPECT_FALSE(web_processes().empty());
         EXPECT_TRUE(shown_in(window).buttons.empty());
+        const std::string toasted = "return [...document.querySelectorAll('[data-sonner-toast]')]"
+                                    ".filter((t) => t.textContent.includes('Meanwhile')).length;";
+        pump_until([&] { return in_page(view, toasted) == "1"; });
+        EXPECT_EQ(in_page(view, toasted), "1");
 
         // Asked for by the person, the count starts afresh: one more end reloads the page.
         kill_web_process();
@@ -801,6 +809,78 @@ TEST_F(FirstFrameTest, TheDesktopsLaterSwitchReachesThePage) {
     pump_until([&] { return in_page(view, dark_now) == "[false,false]"; });
     EXPECT_EQ(in_page(view, dark_now), "[false,false]");
   });
+}
+
+
+// A stack run from the tray or at launch may end before the page listens: before its document
+// exists, before its scripts subscribe, while its web process starts again. Its result reaches
+// the first listener once, and a page loaded again does not get it a second time.
+TEST_F(WindowTest, AResultEmittedBeforeThePageListensReachesItOnce) {
+  const auto finished = [](const std::string& stack) {
+    return Json{{"stack", stack}, {"action", "start"}, {"failed", Json::array({"hve.service"})}};
+  };
+  const std::string received = "return window.received;";
+  AppOptions options;
+  options.args = {"service-halvern"};
+  options.identifier = "dev.halvern.ServiceHalvern.Test";
+  Application app(std::move(options));
+  app.set_setup_hook([&](Application& a) {
+    WebKitWebView* view = a.main_window()->view();
+    // The page's load has only begun.
+    a.emit_event("stack-finished", finished("before the document"));
+    a.emit_event("services-changed", Json());
+    pump_until([&] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); });
+
+    // A document, with nothing listening to results yet. Events arrive in order: once the
+    // change has, the result has been dispatched too.
+    in_page(view, "window.changes = 0; window.__HALVERN__.listen('services-changed', () => window.changes++);"
+                  "return 0;");
+    a.emit_event("stack-finished", finished("before the listener"));
+    a.emit_event("services-changed", Json());
+    pump_until([&] { return in_page(view, "return window.changes;") == "1"; });
+    ASSERT_EQ(in_page(view, "return window.changes;"), "1");
+
+    kill_web_process();
+    a.emit_event("stack-finished", finished("while the web process was down"));
+    a.emit_event("services-changed", Json());
+    const auto came_back = [&](const char* mark) {
+      return !webkit_web_view_is_loading(view) &&
+             in_page(view, std::string("return document.title === 'Service Halvern' && window.") + mark +
+                               " === undefined;") == "true";
+    };
+    pump_until([&] { return came_back("changes"); }, 30000);
+    ASSERT_TRUE(came_back("changes"));
+
+    // The first listener gets every result kept for it, in order; changes are not kept.
+    const std::string listen = R"(
+      window.received = []; window.changes = 0;
+      window.__HALVERN__.listen('services-changed', () => window.changes++);
+      window.__HALVERN__.listen('stack-finished', (p) => window.received.push(p.stack));
+      return 0;)";
+    in_page(view, listen);
+    a.emit_event("stack-finished", finished("while listening"));
+    pump_until([&] { return in_page(view, "return window.received.length;") == "4"; });
+    EXPECT_EQ(in_page(view, received),
+              R"(["before the document","before the listener","while the web process was down","while listening"])");
+    EXPECT_EQ(in_page(view, "return window.changes;"), "0");
+    EXPECT_EQ(in_page(view, "return window.received.length;"), "4") << "each once";
+
+    // Loaded again, the page gets only what came after.
+    webkit_web_view_reload(view);
+    pump_until([&] { return came_back("received"); });
+    ASSERT_TRUE(came_back("received"));
+    in_page(view, listen);
+    a.emit_event("stack-finished", finished("after the reload"));
+    pump_until([&] { return in_page(view, "return window.received.length;") == "1"; });
+    EXPECT_EQ(in_page(view, received), R"(["after the reload"])");
+    a.exit(0);
+  });
+  auto context = build_app_context("dev.halvern.ServiceHalvern.Test", "");
+  ASSERT_TRUE(context.ok());
+  const auto files = page_without_scripts();  // no script of the page listens by itself
+  context->files = files;
+  auto status = app.start(std::move(context).value());
+  ASSERT_TRUE(status.ok());
 }
 
 }  // namespace
