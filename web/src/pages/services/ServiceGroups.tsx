@@ -4,7 +4,7 @@ import { Star } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { categoryIcons } from '../../components/service-icon/icons';
 import { Glide } from '../../components/ui/Glide';
-import { cardHeightRem, cardsInView, columnsFor, gridSlots, type PlacedCard } from './gridLayout';
+import { cardHeightRem, cardsInView, columnsFor, gridSlots, keptUnits, type PlacedCard } from './gridLayout';
 import type { GroupKey, ServiceGroup } from './model';
 import { ServiceCard, ServiceGrid } from './ServiceCard';
 
@@ -55,6 +55,8 @@ function Cards({ cards, props }: { cards: PlacedCard[]; props: ServiceGroupsProp
 }
 
 const mainElement = () => document.getElementById('main');
+
+const noUnits: ReadonlySet<string> = new Set();
 
 interface GridBox {
   columns: number;
@@ -139,12 +141,35 @@ const cardUnit = (target: EventTarget | null) =>
   target instanceof Element ? (target.closest<HTMLElement>('[data-unit]')?.dataset.unit ?? undefined) : undefined;
 
 /**
+ * Scrolls the main area the least that shows the card whole between the
+ * page's sticky header and the area's bottom edge; a card taller than that
+ * space shows its focused control. The browser alone would only bring the
+ * control into view, maybe under the header.
+ */
+function reveal(card: Element, control: Element) {
+  const scroller = mainElement();
+  if (!scroller) return;
+  const area = scroller.getBoundingClientRect();
+  const top = scroller.querySelector('header')?.getBoundingClientRect().bottom ?? area.top;
+  const cardBox = card.getBoundingClientRect();
+  const box = cardBox.height <= area.bottom - top ? cardBox : control.getBoundingClientRect();
+  if (box.top < top) scroller.scrollTop -= top - box.top;
+  else if (box.bottom > area.bottom) scroller.scrollTop += box.bottom - area.bottom;
+}
+
+/**
  * The unit whose card holds the keyboard focus. The windowed grid keeps that
- * card while it is out of view: unmounting it would drop the focus on the page.
+ * card, and those Tab reaches from it, while they are out of view: unmounting
+ * it would drop the focus on the page. A card that the keyboard reaches is
+ * scrolled whole into view.
  */
 function useFocusedUnit() {
   const [unit, setUnit] = useState<string>();
-  const onFocus = useCallback((event: FocusEvent) => setUnit(cardUnit(event.target)), []);
+  const onFocus = useCallback((event: FocusEvent) => {
+    setUnit(cardUnit(event.target));
+    const card = event.target.closest('article');
+    if (card && event.target.matches(':focus-visible')) reveal(card, event.target);
+  }, []);
   const onBlur = useCallback((event: FocusEvent) => {
     if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setUnit(undefined);
   }, []);
@@ -164,11 +189,12 @@ export function ServiceGroups(props: ServiceGroupsProps) {
   const windowed = groups.reduce((n, g) => n + g.services.length, 0) > windowingThreshold;
   const rowsInView = useRowsInView(groups, windowed ? box : undefined);
   const focused = useFocusedUnit();
+  const kept = useMemo(() => (windowed ? keptUnits(groups, focused.unit) : noUnits), [windowed, groups, focused.unit]);
   const order = useMemo(() => groups.map((g) => `${g.key}:${g.services.map((s) => s.name).join(',')}`).join(';'), [groups]);
 
   const placed = (group: ServiceGroup): PlacedCard[] =>
     rowsInView && box
-      ? cardsInView(group, box.columns, rowsInView.get(group.key) ?? [], focused.unit)
+      ? cardsInView(group, box.columns, rowsInView.get(group.key) ?? [], kept)
       : group.services.map((service) => ({ service }));
   const gridStyle = (group: ServiceGroup) =>
     rowsInView && box
