@@ -357,6 +357,39 @@ export const tests = [
     },
   },
   {
+    name: 'a card whose menu is open stays with its menu while the windowed grid scrolls, and Escape returns the focus to it',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 240 });
+      await page.goto(url);
+      // A card in the first row, neither the list's first card nor next to it.
+      const trigger = card(page, 'extra-006.service').getByRole('button', { name: 'Más acciones para Extra 6' });
+      await trigger.waitFor({ timeout });
+      const menu = page.getByRole('menu');
+      for (const [opener, open] of [
+        ['pointer', () => trigger.click()],
+        ['keyboard', async () => {
+          await trigger.focus();
+          await page.keyboard.press('Enter');
+        }],
+      ]) {
+        await page.evaluate(() => document.getElementById('main').scrollTo(0, 0));
+        await open();
+        await menu.waitFor({ timeout });
+        await page.waitForFunction(() => document.activeElement?.closest('[role=menu]') !== null, null, { timeout });
+        await page.evaluate(() => document.getElementById('main').scrollBy(0, 6000));
+        // The rows around the card have left the page.
+        await card(page, 'extra-024.service').waitFor({ state: 'detached', timeout });
+        assert.equal(await menu.isVisible(), true, `opened by ${opener}: the menu closed`);
+        assert.equal(await card(page, 'extra-006.service').count(), 1, `opened by ${opener}: the card left the page`);
+        assert.equal(await page.evaluate(() => document.activeElement?.closest('[role=menu]') !== null), true, `opened by ${opener}: the focus left the menu`);
+        await page.keyboard.press('Escape');
+        await menu.waitFor({ state: 'detached', timeout });
+        assert.equal(await trigger.evaluate((el) => el === document.activeElement), true, `opened by ${opener}: the focus did not return to the trigger`);
+      }
+    },
+  },
+  {
     name: 'the boot mark shows its tooltip on hover and on keyboard focus',
     async run({ page }) {
       const mark = card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' });

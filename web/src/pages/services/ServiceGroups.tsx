@@ -137,6 +137,7 @@ function useRowsInView(groups: ServiceGroup[], box: GridBox | undefined): Readon
   return rows;
 }
 
+/** The unit whose card, or whose card's menu, holds the element: the menu is portalled and names its unit itself. */
 const cardUnit = (target: EventTarget | null) =>
   target instanceof Element ? (target.closest<HTMLElement>('[data-unit]')?.dataset.unit ?? undefined) : undefined;
 
@@ -158,10 +159,10 @@ function reveal(card: Element, control: Element) {
 }
 
 /**
- * The unit whose card holds the keyboard focus. The windowed grid keeps that
- * card, and those Tab reaches from it, while they are out of view: unmounting
- * it would drop the focus on the page. A card that the keyboard reaches is
- * scrolled whole into view.
+ * The unit whose card, or its open menu, holds the keyboard focus. The
+ * windowed grid keeps that card, and those Tab reaches from it, while they
+ * are out of view: unmounting it would drop the focus on the page. A card
+ * that the keyboard reaches is scrolled whole into view.
  */
 function useFocusedUnit() {
   const [unit, setUnit] = useState<string>();
@@ -170,9 +171,8 @@ function useFocusedUnit() {
     const card = event.target.closest('article');
     if (card && event.target.matches(':focus-visible')) reveal(card, event.target);
   }, []);
-  const onBlur = useCallback((event: FocusEvent) => {
-    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setUnit(undefined);
-  }, []);
+  // Where the focus goes: from a card's trigger into its menu and back, the card stays kept throughout.
+  const onBlur = useCallback((event: FocusEvent) => setUnit(cardUnit(event.relatedTarget)), []);
   return { unit, onFocus, onBlur };
 }
 
