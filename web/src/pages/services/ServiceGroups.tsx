@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Star } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
@@ -177,6 +177,30 @@ function useFocusedUnit() {
 }
 
 /**
+ * Whether the focus is in the page after the grid (a toast): Shift+Tab from
+ * there enters the grid at the list's last card. One listener for the page,
+ * none per card.
+ */
+function useFocusAfter(container: RefObject<HTMLElement | null>): boolean {
+  const [after, setAfter] = useState(false);
+  useEffect(() => {
+    const onFocusIn = (event: globalThis.FocusEvent) => {
+      const grid = container.current;
+      const target = event.target;
+      setAfter(
+        grid !== null &&
+          target instanceof Node &&
+          !grid.contains(target) &&
+          (grid.compareDocumentPosition(target) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0,
+      );
+    };
+    document.addEventListener('focusin', onFocusIn);
+    return () => document.removeEventListener('focusin', onFocusIn);
+  }, [container]);
+  return after;
+}
+
+/**
  * The card groups. Whole or windowed, the page holds the same sections, grids
  * and cards, so a list that crosses the threshold keeps every card that stays
  * and the focus in it; windowed, each card is placed in its group's grid by
@@ -189,7 +213,11 @@ export function ServiceGroups(props: ServiceGroupsProps) {
   const windowed = groups.reduce((n, g) => n + g.services.length, 0) > windowingThreshold;
   const rowsInView = useRowsInView(groups, windowed ? box : undefined);
   const focused = useFocusedUnit();
-  const kept = useMemo(() => (windowed ? keptUnits(groups, focused.unit) : noUnits), [windowed, groups, focused.unit]);
+  const focusAfter = useFocusAfter(container);
+  const kept = useMemo(
+    () => (windowed ? keptUnits(groups, focused.unit, focusAfter) : noUnits),
+    [windowed, groups, focused.unit, focusAfter],
+  );
   const order = useMemo(() => groups.map((g) => `${g.key}:${g.services.map((s) => s.name).join(',')}`).join(';'), [groups]);
 
   const placed = (group: ServiceGroup): PlacedCard[] =>

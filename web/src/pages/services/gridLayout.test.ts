@@ -71,17 +71,19 @@ describe('keptUnits', () => {
   const groups = [group('web', 'w0', 'w1', 'w2'), group('database', 'd0'), group('tools', 't0', 't1')];
 
   it.each([
-    ['no focus: the first and the last card', undefined, ['w0', 't1']],
-    ['inside a group', 'w1', ['w0', 'w1', 'w2', 't1']],
-    ['the last of a group reaches into the next', 'w2', ['w0', 'w1', 'w2', 'd0', 't1']],
-    ['a group of one reaches both sides', 'd0', ['w0', 'w2', 'd0', 't0', 't1']],
-    ['the first card', 'w0', ['w0', 'w1', 't1']],
-    ['a unit no longer listed', 'gone', ['w0', 't1']],
-  ])('%s', (_, focused, expected) => {
-    expect([...keptUnits(groups, focused)].sort()).toEqual([...expected].sort());
+    ['no focus: the first card', undefined, false, ['w0']],
+    ['the focus after the grid: the last card too', undefined, true, ['w0', 't1']],
+    ['inside a group', 'w1', false, ['w0', 'w1', 'w2']],
+    ['the last of a group reaches into the next', 'w2', false, ['w0', 'w1', 'w2', 'd0']],
+    ['a group of one reaches both sides', 'd0', false, ['w0', 'w2', 'd0', 't0']],
+    ['the first card', 'w0', false, ['w0', 'w1']],
+    ['the last card', 't1', false, ['w0', 't0', 't1']],
+    ['a unit no longer listed', 'gone', false, ['w0']],
+  ])('%s', (_, focused, focusAfter, expected) => {
+    expect([...keptUnits(groups, focused, focusAfter)].sort()).toEqual([...expected].sort());
   });
 
   it('is empty without cards', () => {
-    expect(keptUnits([], 'w0').size).toBe(0);
+    expect(keptUnits([], 'w0', true).size).toBe(0);
   });
 });

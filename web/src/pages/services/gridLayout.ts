@@ -52,14 +52,15 @@ export interface PlacedCard {
 
 /**
  * The units a windowed grid keeps mounted wherever the view is: the list's
- * first and last cards, where Tab and Shift+Tab enter the grid, and the
- * focused card with the cards before and after it in list order, across
- * groups, where they go from it. So the browser's own tab order is the list's.
+ * first card, where Tab enters the grid; its last card while the focus is
+ * after the grid, where Shift+Tab enters it; and the focused card with the
+ * cards before and after it in list order, across groups, where they go from
+ * it. So the browser's own tab order is the list's.
  */
-export function keptUnits(groups: readonly ServiceGroup[], focused?: string): ReadonlySet<string> {
+export function keptUnits(groups: readonly ServiceGroup[], focused: string | undefined, focusAfter: boolean): ReadonlySet<string> {
   const list = groups.flatMap((group) => group.services);
   const at = focused === undefined ? -1 : list.findIndex((service) => service.name === focused);
-  const indexes = [0, list.length - 1, ...(at >= 0 ? [at - 1, at, at + 1] : [])];
+  const indexes = [0, ...(focusAfter ? [list.length - 1] : []), ...(at >= 0 ? [at - 1, at, at + 1] : [])];
   return new Set(indexes.filter((index) => index >= 0 && index < list.length).map((index) => list[index].name));
 }
 
