@@ -267,14 +267,126 @@ export const tests = [
         window.__focusedTop = window.__focused.closest('article').getBoundingClientRect().top + main.scrollTop;
         main.scrollBy(0, 6000);
       });
-      // The rows in view have moved on, far below the focused card.
+      // The rows in view have moved on, far below the focused card: near it stay only the cards
+      // Tab and Shift+Tab reach from it, and the list's first card.
       await page.waitForFunction((unit) => {
         const main = document.getElementById('main');
         const others = [...document.querySelectorAll('article[data-unit]')].filter((a) => a.dataset.unit !== unit);
-        return others.every((a) => a.getBoundingClientRect().top + main.scrollTop > window.__focusedTop + 3000);
+        return others.filter((a) => a.getBoundingClientRect().top + main.scrollTop <= window.__focusedTop + 3000).length <= 3;
       }, focusedUnit, { timeout });
       await frames();
       assert.equal(await page.evaluate(() => document.activeElement === window.__focused), true, 'the focus fell to the page');
+    },
+  },
+  {
+    name: 'Tab and Shift+Tab go through every card of the windowed grid in list order, at any window height and from a card scrolled away',
+    ownNavigation: true,
+    async run({ page, url }) {
+      // 126 units in six groups of about 21: windowed, and at most heights the next group lies beyond the rows kept.
+      const extra = 125;
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: extra });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      const categories = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
+      const units = [['nginx.service', 'Nginx', 'web'], ...Array.from({ length: extra }, (_, i) => [`extra-${String(i).padStart(3, '0')}.service`, `Extra ${i}`, categories[i % 6]])];
+      // Every card's controls in the page's order, group by group.
+      const stops = categories.flatMap((category) =>
+        units
+          .filter(([, , c]) => c === category)
+          .flatMap(([unit, name]) => ['Detalles', `Más acciones para ${name}`, 'Arranca con el sistema', `Encender o apagar ${name}`].map((label) => `${unit} ${label}`)),
+      );
+      // The focused control, and whether its card is whole in the main area, below the sticky header.
+      const focused = () =>
+        page.evaluate(() => {
+          const active = document.activeElement;
+          const article = active?.closest('article[data-unit]');
+          if (!article) return { stop: `${active?.tagName} outside the cards`, inCard: false };
+          const main = document.getElementById('main').getBoundingClientRect();
+          const header = document.querySelector('#main header').getBoundingClientRect();
+          const box = article.getBoundingClientRect();
+          return { stop: `${article.dataset.unit} ${active.getAttribute('aria-label')}`, inCard: true, inView: box.top >= header.bottom - 0.5 && box.bottom <= main.bottom + 0.5 };
+        });
+      const walk = async (key, count) => {
+        const seen = [await focused()];
+        // Until the last card's control, or the first press that leaves the cards.
+        while (seen.length <= count && seen.at(-1).inCard) {
+          await page.keyboard.press(key);
+          seen.push(await focused());
+        }
+        return seen;
+      };
+      for (const height of [520, 800, 1200, 2400]) {
+        await page.setViewportSize({ width: 1280, height });
+        await page.evaluate(() => document.getElementById('main').scrollTo(0, 0));
+        await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).focus();
+        for (const [key, expected] of [['Tab', stops], ['Shift+Tab', [...stops].reverse()]]) {
+          const seen = await walk(key, expected.length - 1);
+          const wrong = seen.findIndex((s, i) => s.stop !== expected[i]);
+          assert.equal(wrong, -1, `${key} at ${height} px: after ${seen[wrong - 1]?.stop} came ${seen[wrong]?.stop}, not ${expected[wrong]}`);
+          assert.equal(seen.length, expected.length, `${key} at ${height} px`);
+          assert.deepEqual(seen.filter((s) => !s.inView).map((s) => s.stop), [], `${key} at ${height} px: cards out of view`);
+        }
+      }
+
+      // Tab and Shift+Tab from a card, or into the grid, to a card far out of view.
+      await page.setViewportSize({ width: 1280, height: 800 });
+      const scrollMain = (to) =>
+        to === 'group edge'
+          ? page.locator('#group-database').evaluate((heading) => heading.scrollIntoView({ block: 'center' }))
+          : page.evaluate((top) => document.getElementById('main').scrollTo(0, top), to === 'end' ? 1e6 : 0);
+      const errorToast = async () => {
+        await card(page, 'nginx.service').getByRole('switch').click();
+        return toast(page, 'Nginx');
+      };
+      for (const [from, focusAt, control, scrollTo, key, next] of [
+        // A focused card scrolled away reaches the cards before and after it, across the first two groups' edge.
+        ['extra-001 scrolled away', 'group edge', () => card(page, 'extra-001.service').getByRole('button', { name: 'Detalles' }), 'end', 'Shift+Tab', 'extra-120.service Encender o apagar Extra 120'],
+        ['extra-120 scrolled away', 'group edge', () => card(page, 'extra-120.service').getByRole('switch'), 'end', 'Tab', 'extra-001.service Detalles'],
+        // Into the grid from the controls before and after it: its first and last cards.
+        ['the status filter', 'end', () => page.getByRole('radiogroup', { name: 'Todos' }).getByRole('radio', { name: /^Todos/ }), 'end', 'Tab', 'nginx.service Detalles'],
+        ['a toast', 'start', errorToast, 'start', 'Shift+Tab', 'extra-119.service Encender o apagar Extra 119'],
+      ]) {
+        await scrollMain(focusAt);
+        await (await control()).focus();
+        await scrollMain(scrollTo);
+        // The grid has moved on: a card near neither end nor the focus has left the page.
+        await card(page, 'extra-013.service').waitFor({ state: 'detached', timeout });
+        await page.keyboard.press(key);
+        assert.deepEqual(await focused(), { stop: next, inCard: true, inView: true }, `${key} from ${from}`);
+      }
+    },
+  },
+  {
+    name: 'a card whose menu is open stays with its menu while the windowed grid scrolls, and Escape returns the focus to it',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 240 });
+      await page.goto(url);
+      // A card in the first row, neither the list's first card nor next to it.
+      const trigger = card(page, 'extra-006.service').getByRole('button', { name: 'Más acciones para Extra 6' });
+      await trigger.waitFor({ timeout });
+      const menu = page.getByRole('menu');
+      for (const [opener, open] of [
+        ['pointer', () => trigger.click()],
+        ['keyboard', async () => {
+          await trigger.focus();
+          await page.keyboard.press('Enter');
+        }],
+      ]) {
+        await page.evaluate(() => document.getElementById('main').scrollTo(0, 0));
+        await open();
+        await menu.waitFor({ timeout });
+        await page.waitForFunction(() => document.activeElement?.closest('[role=menu]') !== null, null, { timeout });
+        await page.evaluate(() => document.getElementById('main').scrollBy(0, 6000));
+        // The rows around the card have left the page.
+        await card(page, 'extra-024.service').waitFor({ state: 'detached', timeout });
+        assert.equal(await menu.isVisible(), true, `opened by ${opener}: the menu closed`);
+        assert.equal(await card(page, 'extra-006.service').count(), 1, `opened by ${opener}: the card left the page`);
+        assert.equal(await page.evaluate(() => document.activeElement?.closest('[role=menu]') !== null), true, `opened by ${opener}: the focus left the menu`);
+        await page.keyboard.press('Escape');
+        await menu.waitFor({ state: 'detached', timeout });
+        assert.equal(await trigger.evaluate((el) => el === document.activeElement), true, `opened by ${opener}: the focus did not return to the trigger`);
+      }
     },
   },
   {

@@ -39,7 +39,8 @@ export function ServiceCardMenu({
   const enable = useServiceEnable();
   return (
     <Menu trigger={trigger} openedBy={openedBy}>
-      <MenuContent>
+      {/* Portalled out of the card: the grid finds the card the focus is in by this name. */}
+      <MenuContent data-unit={service.name}>
         {running ? (
           <MenuItem icon={<Square />} disabled={actionsDisabled} onSelect={() => onRun('stop')}>
             {t('services.stop')}

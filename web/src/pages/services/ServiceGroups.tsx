@@ -1,10 +1,10 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Star } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { categoryIcons } from '../../components/service-icon/icons';
 import { Glide } from '../../components/ui/Glide';
-import { cardHeightRem, cardsInView, columnsFor, gridSlots, type PlacedCard } from './gridLayout';
+import { cardHeightRem, cardsInView, columnsFor, gridSlots, keptUnits, type PlacedCard } from './gridLayout';
 import type { GroupKey, ServiceGroup } from './model';
 import { ServiceCard, ServiceGrid } from './ServiceCard';
 
@@ -55,6 +55,8 @@ function Cards({ cards, props }: { cards: PlacedCard[]; props: ServiceGroupsProp
 }
 
 const mainElement = () => document.getElementById('main');
+
+const noUnits: ReadonlySet<string> = new Set();
 
 interface GridBox {
   columns: number;
@@ -135,20 +137,67 @@ function useRowsInView(groups: ServiceGroup[], box: GridBox | undefined): Readon
   return rows;
 }
 
+/** The unit whose card, or whose card's menu, holds the element: the menu is portalled and names its unit itself. */
 const cardUnit = (target: EventTarget | null) =>
   target instanceof Element ? (target.closest<HTMLElement>('[data-unit]')?.dataset.unit ?? undefined) : undefined;
 
 /**
- * The unit whose card holds the keyboard focus. The windowed grid keeps that
- * card while it is out of view: unmounting it would drop the focus on the page.
+ * Scrolls the main area the least that shows the card whole between the
+ * page's sticky header and the area's bottom edge; a card taller than that
+ * space shows its focused control. The browser alone would only bring the
+ * control into view, maybe under the header.
+ */
+function reveal(card: Element, control: Element) {
+  const scroller = mainElement();
+  if (!scroller) return;
+  const area = scroller.getBoundingClientRect();
+  const top = scroller.querySelector('header')?.getBoundingClientRect().bottom ?? area.top;
+  const cardBox = card.getBoundingClientRect();
+  const box = cardBox.height <= area.bottom - top ? cardBox : control.getBoundingClientRect();
+  if (box.top < top) scroller.scrollTop -= top - box.top;
+  else if (box.bottom > area.bottom) scroller.scrollTop += box.bottom - area.bottom;
+}
+
+/**
+ * The unit whose card, or its open menu, holds the keyboard focus. The
+ * windowed grid keeps that card, and those Tab reaches from it, while they
+ * are out of view: unmounting it would drop the focus on the page. A card
+ * that the keyboard reaches is scrolled whole into view.
  */
 function useFocusedUnit() {
   const [unit, setUnit] = useState<string>();
-  const onFocus = useCallback((event: FocusEvent) => setUnit(cardUnit(event.target)), []);
-  const onBlur = useCallback((event: FocusEvent) => {
-    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setUnit(undefined);
+  const onFocus = useCallback((event: FocusEvent) => {
+    setUnit(cardUnit(event.target));
+    const card = event.target.closest('article');
+    if (card && event.target.matches(':focus-visible')) reveal(card, event.target);
   }, []);
+  // Where the focus goes: from a card's trigger into its menu and back, the card stays kept throughout.
+  const onBlur = useCallback((event: FocusEvent) => setUnit(cardUnit(event.relatedTarget)), []);
   return { unit, onFocus, onBlur };
+}
+
+/**
+ * Whether the focus is in the page after the grid (a toast): Shift+Tab from
+ * there enters the grid at the list's last card. One listener for the page,
+ * none per card.
+ */
+function useFocusAfter(container: RefObject<HTMLElement | null>): boolean {
+  const [after, setAfter] = useState(false);
+  useEffect(() => {
+    const onFocusIn = (event: globalThis.FocusEvent) => {
+      const grid = container.current;
+      const target = event.target;
+      setAfter(
+        grid !== null &&
+          target instanceof Node &&
+          !grid.contains(target) &&
+          (grid.compareDocumentPosition(target) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0,
+      );
+    };
+    document.addEventListener('focusin', onFocusIn);
+    return () => document.removeEventListener('focusin', onFocusIn);
+  }, [container]);
+  return after;
 }
 
 /**
@@ -164,11 +213,16 @@ export function ServiceGroups(props: ServiceGroupsProps) {
   const windowed = groups.reduce((n, g) => n + g.services.length, 0) > windowingThreshold;
   const rowsInView = useRowsInView(groups, windowed ? box : undefined);
   const focused = useFocusedUnit();
+  const focusAfter = useFocusAfter(container);
+  const kept = useMemo(
+    () => (windowed ? keptUnits(groups, focused.unit, focusAfter) : noUnits),
+    [windowed, groups, focused.unit, focusAfter],
+  );
   const order = useMemo(() => groups.map((g) => `${g.key}:${g.services.map((s) => s.name).join(',')}`).join(';'), [groups]);
 
   const placed = (group: ServiceGroup): PlacedCard[] =>
     rowsInView && box
-      ? cardsInView(group, box.columns, rowsInView.get(group.key) ?? [], focused.unit)
+      ? cardsInView(group, box.columns, rowsInView.get(group.key) ?? [], kept)
       : group.services.map((service) => ({ service }));
   const gridStyle = (group: ServiceGroup) =>
     rowsInView && box

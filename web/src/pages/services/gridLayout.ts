@@ -51,16 +51,36 @@ export interface PlacedCard {
 }
 
 /**
- * The cards of a windowed group to show: those of its rows in view (given by
- * their first index) and the card of `keep` wherever it is, in list order.
+ * The units a windowed grid keeps mounted wherever the view is: the list's
+ * first card, where Tab enters the grid; its last card while the focus is
+ * after the grid, where Shift+Tab enters it; and the focused card with the
+ * cards before and after it in list order, across groups, where they go from
+ * it. So the browser's own tab order is the list's.
  */
-export function cardsInView(group: ServiceGroup, columns: number, rowStarts: readonly number[], keep?: string): PlacedCard[] {
+export function keptUnits(groups: readonly ServiceGroup[], focused: string | undefined, focusAfter: boolean): ReadonlySet<string> {
+  const list = groups.flatMap((group) => group.services);
+  const at = focused === undefined ? -1 : list.findIndex((service) => service.name === focused);
+  const indexes = [0, ...(focusAfter ? [list.length - 1] : []), ...(at >= 0 ? [at - 1, at, at + 1] : [])];
+  return new Set(indexes.filter((index) => index >= 0 && index < list.length).map((index) => list[index].name));
+}
+
+/**
+ * The cards of a windowed group to show: those of its rows in view (given by
+ * their first index) and the cards of `keep` wherever they are, in list order.
+ */
+export function cardsInView(
+  group: ServiceGroup,
+  columns: number,
+  rowStarts: readonly number[],
+  keep: ReadonlySet<string>,
+): PlacedCard[] {
   const shown = new Set<number>();
   for (const from of rowStarts) {
     for (let index = from; index < Math.min(from + columns, group.services.length); index++) shown.add(index);
   }
-  const kept = keep === undefined ? -1 : group.services.findIndex((service) => service.name === keep);
-  if (kept >= 0) shown.add(kept);
+  group.services.forEach((service, index) => {
+    if (keep.has(service.name)) shown.add(index);
+  });
   return [...shown]
     .sort((a, b) => a - b)
     .map((index) => ({ service: group.services[index], row: Math.floor(index / columns) + 1, column: (index % columns) + 1 }));
