@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
+import { focusManager, onlineManager, QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { toast } from 'sonner';
 import { useStackFinishedToasts } from '../app/useStackFinishedToasts';
@@ -36,6 +36,11 @@ beforeEach(async () => {
   bridge.invokeCommand.mockReset();
   bridge.listenEvent.mockReset();
   await i18n.changeLanguage('es');
+});
+
+afterEach(() => {
+  onlineManager.setOnline(true);
+  focusManager.setFocused(undefined);
 });
 
 describe('useUpdateConfig', () => {
@@ -84,7 +89,7 @@ describe('useServices', () => {
   /** A bridge whose events reach every subscriber and whose listings stay open until answered. */
   function fakeBackEnd() {
     const handlers: (() => void)[] = [];
-    const pending: ((list: unknown[]) => void)[] = [];
+    const pending: { resolve: (list: unknown[]) => void; reject: (error: unknown) => void }[] = [];
     let mostAtOnce = 0;
     bridge.listenEvent.mockImplementation((_event: string, handler: () => void) => {
       handlers.push(handler);
@@ -92,14 +97,15 @@ describe('useServices', () => {
     });
     bridge.invokeCommand.mockImplementation((cmd: string) => {
       if (cmd !== 'list_services') return Promise.resolve(null);
-      return new Promise((resolve) => {
-        pending.push(resolve);
+      return new Promise((resolve, reject) => {
+        pending.push({ resolve, reject });
         mostAtOnce = Math.max(mostAtOnce, pending.length);
       });
     });
     return {
       emit: () => act(() => handlers.forEach((h) => h())),
-      answer: (list: unknown[] = []) => act(async () => pending.splice(0).forEach((resolve) => resolve(list))),
+      answer: (list: unknown[] = []) => act(async () => pending.splice(0).forEach(({ resolve }) => resolve(list))),
+      fail: () => act(async () => pending.splice(0).forEach(({ reject }) => reject({ kind: 'dbus', message: 'sin bus' }))),
       listings: () => bridge.invokeCommand.mock.calls.filter(([cmd]) => cmd === 'list_services').length,
       mostAtOnce: () => mostAtOnce,
       subscribers: () => handlers.length,
@@ -158,6 +164,38 @@ describe('useServices', () => {
     await waitFor(() => expect(settled).toBe(true));
     expect(backEnd.listings()).toBe(4);
     expect(backEnd.mostAtOnce()).toBe(1);
+  });
+
+  it('lists the services on an event while the desktop says it is offline', async () => {
+    const backEnd = fakeBackEnd();
+    const listed = () => client.getQueryData(queryKeys.services);
+    renderHook(() => useServices(), { wrapper });
+    await backEnd.answer();
+    await waitFor(() => expect(listed()).toEqual([]));
+    act(() => void window.dispatchEvent(new Event('offline')));
+    expect(onlineManager.isOnline()).toBe(false);
+    backEnd.emit();
+    await waitFor(() => expect(backEnd.listings()).toBe(2));
+    await backEnd.answer([{ name: 'nginx.service' }]);
+    await waitFor(() => expect(listed()).toEqual([{ name: 'nginx.service' }]));
+  });
+
+  it('settles a refresh at once while the listing waits to retry in a hidden window; that retry lists afresh', async () => {
+    client.setQueryDefaults(queryKeys.services, { retryDelay: 0 });
+    const backEnd = fakeBackEnd();
+    renderHook(() => useServices(), { wrapper });
+    await waitFor(() => expect(backEnd.listings()).toBe(1));
+    act(() => focusManager.setFocused(false));
+    await backEnd.fail();
+    await waitFor(() => expect(client.getQueryState(queryKeys.services)?.fetchStatus).toBe('paused'));
+
+    let settled = false;
+    void refreshServices(client).then(() => (settled = true));
+    await waitFor(() => expect(settled).toBe(true));
+    expect(backEnd.listings()).toBe(1);
+
+    act(() => focusManager.setFocused(true));
+    await waitFor(() => expect(backEnd.listings()).toBe(2));
   });
 
   it('ends a subscription that arrives after the component has gone', async () => {

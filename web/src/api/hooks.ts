@@ -77,14 +77,18 @@ function listServicesAgain(client: QueryClient): Promise<void> {
   return client.invalidateQueries({ queryKey: queryKeys.services }, { cancelRefetch: false });
 }
 
-/** Resolves once the service listing that runs now has ended; undefined when none runs. */
+/**
+ * Resolves once the service listing that runs now has ended or paused; undefined when none runs.
+ * A paused listing (its retry waits for the window to be shown again) asks systemd afresh when it
+ * goes on, so it will show the change: nothing waits for it.
+ */
 function runningListingEnded(client: QueryClient): Promise<void> | undefined {
   const cache = client.getQueryCache();
   const query = cache.find({ queryKey: queryKeys.services, exact: true });
-  if (!query || query.state.fetchStatus === 'idle') return undefined;
+  if (query?.state.fetchStatus !== 'fetching') return undefined;
   return new Promise((resolve) => {
     const stop = cache.subscribe(() => {
-      if (query.state.fetchStatus !== 'idle') return;
+      if (query.state.fetchStatus === 'fetching') return;
       stop();
       resolve();
     });

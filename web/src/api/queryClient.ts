@@ -10,9 +10,13 @@ export const queryKeys = {
 };
 
 export function createQueryClient(): QueryClient {
+  // The back end is in the same program: the desktop's network state (navigator.onLine and the
+  // window's online/offline events) says nothing about it, so nothing waits for the network and
+  // its return is no reason to fetch.
   return new QueryClient({
     defaultOptions: {
-      queries: { retry: 1, refetchOnWindowFocus: true, staleTime: 2000 },
+      queries: { retry: 1, refetchOnWindowFocus: true, staleTime: 2000, networkMode: 'always', refetchOnReconnect: false },
+      mutations: { networkMode: 'always' },
     },
   });
 }
