@@ -133,6 +133,20 @@ export function refreshServices(client: QueryClient): Promise<void> {
   return state.asked;
 }
 
+/**
+ * Brings the page up to date once an action on these units has settled: the service list, then
+ * the details and logs shown of them, whatever their state. A restart keeps the state, and so the
+ * keys, the same; and a fetch begun during the job may hold the old process, so it starts again.
+ * The action's answer comes after its job has ended, so every fetch begun now sees the result.
+ */
+export function refreshAfterAction(client: QueryClient, units: readonly string[]): Promise<void> {
+  return refreshServices(client).then(() => {
+    for (const unit of units) {
+      for (const queryKey of queryKeys.unitViews(unit)) void client.invalidateQueries({ queryKey });
+    }
+  });
+}
+
 export function useServices() {
   const client = useQueryClient();
   useEventSubscription<null>('services-changed', () => {

@@ -7,6 +7,8 @@ export const queryKeys = {
   autostart: ['autostart'] as const,
   details: (name: string, activeState: string) => ['details', name, activeState] as const,
   logs: (name: string, activeState: string) => ['logs', name, activeState] as const,
+  /** Every details and logs entry of one unit, whatever its state. */
+  unitViews: (name: string) => [['details', name] as const, ['logs', name] as const],
 };
 
 export function createQueryClient(): QueryClient {
