@@ -76,6 +76,45 @@ describe('useUpdateConfig', () => {
     expect(toast.error).not.toHaveBeenCalled();
   });
 
+  describe('with two saves in flight', () => {
+    const first = { ...config, favorites: [...config.favorites, 'redis-server.service'] };
+    const second = { ...first, settings: { ...first.settings, theme: 'dark' } };
+
+    it.each([
+      ['the first fails, then the second succeeds', [[1, 'fails'], [2, 'succeeds']], second],
+      ['the second succeeds, then the first fails', [[2, 'succeeds'], [1, 'fails']], second],
+      ['the first succeeds, then the second fails', [[1, 'succeeds'], [2, 'fails']], first],
+      ['the second fails, then the first succeeds', [[2, 'fails'], [1, 'succeeds']], first],
+      ['both fail, the first answered first', [[1, 'fails'], [2, 'fails']], config],
+      ['both fail, the second answered first', [[2, 'fails'], [1, 'fails']], config],
+    ] as const)('%s: the page ends on what the file holds', async (_, answers, onDisk) => {
+      const saves: { resolve: (v: null) => void; reject: (e: unknown) => void }[] = [];
+      bridge.invokeCommand.mockImplementation((cmd: string) =>
+        cmd === 'get_config'
+          ? Promise.resolve(config)
+          : new Promise((resolve, reject) => saves.push({ resolve, reject })),
+      );
+      const { result } = renderHook(() => ({ config: useConfig(), update: useUpdateConfig() }), { wrapper });
+      await waitFor(() => expect(result.current.config.data).toEqual(config));
+      act(() => result.current.update(() => first));
+      await waitFor(() => expect(saves).toHaveLength(1));
+      act(() => result.current.update((c) => ({ ...c, settings: { ...c.settings, theme: 'dark' } })));
+      await waitFor(() => expect(saves).toHaveLength(2));
+      expect(result.current.config.data).toEqual(second);
+
+      for (const [save, outcome] of answers) {
+        await act(async () => {
+          if (outcome === 'succeeds') saves[save - 1].resolve(null);
+          else saves[save - 1].reject({ kind: 'io', message: `fallo ${save}` });
+        });
+      }
+      await waitFor(() => expect(client.isMutating()).toBe(0));
+      expect(result.current.config.data).toEqual(onDisk);
+      const failed = answers.filter(([, outcome]) => outcome === 'fails').map(([save]) => [`fallo ${save}`]);
+      expect(vi.mocked(toast.error).mock.calls).toEqual(failed);
+    });
+  });
+
   it('does nothing while the configuration has not loaded', () => {
     bridge.invokeCommand.mockReturnValue(new Promise(() => {}));
     const { result } = renderHook(() => useUpdateConfig(), { wrapper });

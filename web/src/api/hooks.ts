@@ -5,6 +5,7 @@ import { toast } from 'sonner';
 import { api } from '.';
 import { listenEvent } from '../bridge';
 import { describeError } from '../lib/errors';
+import { saveAndShowConfig } from './configSaves';
 import { queryKeys } from './queryClient';
 import type { AppConfig } from './types';
 
@@ -14,22 +15,16 @@ export function useConfig() {
 
 /**
  * Returns a function that applies an updater to the cached configuration,
- * shows the result at once and saves it whole; a failed save puts the
- * previous value back.
+ * shows the result at once and saves it whole. A failed save shows a toast,
+ * and once the saves in flight are answered the page shows what the file holds.
  */
 export function useUpdateConfig(): (updater: (config: AppConfig) => AppConfig) => void {
   const client = useQueryClient();
   const { t } = useTranslation();
   const mutation = useMutation({
-    mutationFn: (next: AppConfig) => api.saveConfig(next),
-    onMutate: async (next: AppConfig) => {
-      await client.cancelQueries({ queryKey: queryKeys.config });
-      const previous = client.getQueryData<AppConfig>(queryKeys.config);
-      client.setQueryData(queryKeys.config, next);
-      return { previous };
-    },
-    onError: (error, _next, context) => {
-      if (context?.previous) client.setQueryData(queryKeys.config, context.previous);
+    mutationFn: (next: AppConfig) => saveAndShowConfig(client, next),
+    onMutate: () => client.cancelQueries({ queryKey: queryKeys.config }),
+    onError: (error) => {
       toast.error(describeError(t, error));
     },
   });
