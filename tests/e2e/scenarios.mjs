@@ -174,6 +174,53 @@ export const scenarios = [
   },
 
   {
+    name: 'restart-refreshes-details-sheet',
+    async run(ctx) {
+      // Each start writes its own run's id to the journal before the start job ends ("$$" is "$").
+      const unit = 'hve2e-restart.service';
+      systemd.writeUnit(unit, `[Unit]
+Description=Halvern e2e unit that logs each start
+
+[Service]
+Type=simple
+ExecStartPre=/bin/sh -c 'echo "hve2e-restart run $$INVOCATION_ID"'
+ExecStart=/bin/sleep infinity
+`);
+      const current = () => ({ pid: systemd.property(unit, 'MainPID'), line: `hve2e-restart run ${systemd.property(unit, 'InvocationID')}` });
+      const sheetShows = async (app, { pid, line }) => {
+        const shown = await app.session.execute(
+          `const dialog = document.querySelector('[role=dialog]');
+           const tile = [...(dialog?.querySelectorAll('div') ?? [])].find((d) => d.firstElementChild?.textContent.trim() === 'PID');
+           return { pid: tile?.lastElementChild.textContent.trim() ?? null,
+             logs: dialog?.querySelector('[data-testid=logs]')?.textContent ?? '' };`);
+        return shown.pid === pid && shown.logs.includes(line);
+      };
+      systemd.systemctl('start', unit);
+      try {
+        await systemd.waitState(unit, 'active', 5000);
+        await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+          await page.choose('Servicios', 'Todos');
+          await page.search('hve2e-restart');
+          await page.card(unit);
+          await (await app.session.find(`article[data-unit="${unit}"] button[aria-label="Detalles"]`)).click();
+          await page.dialog();
+          const before = current();
+          await waitFor('the sheet to show the running process and its start', () => sheetShows(app, before));
+
+          await page.click('[role=dialog] button', 'Reiniciar');
+          assert.equal((await page.toast('hve2e-restart se ha reiniciado')).type, 'success');
+          const after = current();
+          assert.notEqual(after.pid, before.pid, 'systemd runs a new main process');
+          // The logs have no timer: only a fetch made after the restart brings its line.
+          await waitFor('the sheet to show the new process and its start', () => sheetShows(app, after));
+        });
+      } finally {
+        stopAll(unit);
+      }
+    },
+  },
+
+  {
     name: 'boot-switch-enable-disable',
     async run(ctx) {
       const unit = 'hve2e-boot.service';

@@ -588,6 +588,24 @@ export const tests = [
     },
   },
   {
+    name: 'offline, a switch still starts its service and the list follows the back end',
+    async run({ page }) {
+      // What the window does when the desktop loses its network; the page's own files still
+      // load (from the program there, over this test's server here).
+      await page.evaluate(() => {
+        Object.defineProperty(Navigator.prototype, 'onLine', { get: () => false });
+        window.dispatchEvent(new Event('offline'));
+      });
+      const apache = card(page, 'apache2.service');
+      const toggle = apache.getByRole('switch', { name: 'Encender o apagar Apache HTTP Server' });
+      await toggle.click();
+      await toast(page, 'Apache HTTP Server está en ejecución').waitFor({ timeout });
+      await seeText(apache, 'En ejecución');
+      await page.waitForFunction(() => !document.querySelector('article[data-unit="apache2.service"] [role=switch]')?.disabled);
+      assert.equal(await toggle.getAttribute('aria-checked'), 'true');
+    },
+  },
+  {
     name: 'starting redis-server fails with a toast whose logs button opens its details',
     async run({ page }) {
       await card(page, 'redis-server.service').getByRole('switch').click();

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
+import { focusManager, onlineManager, QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { toast } from 'sonner';
 import { useStackFinishedToasts } from '../app/useStackFinishedToasts';
@@ -38,6 +38,11 @@ beforeEach(async () => {
   await i18n.changeLanguage('es');
 });
 
+afterEach(() => {
+  onlineManager.setOnline(true);
+  focusManager.setFocused(undefined);
+});
+
 describe('useUpdateConfig', () => {
   it('shows the change at once and rolls it back with a toast when the save fails', async () => {
     let rejectSave!: (error: unknown) => void;
@@ -71,6 +76,45 @@ describe('useUpdateConfig', () => {
     expect(toast.error).not.toHaveBeenCalled();
   });
 
+  describe('with two saves in flight', () => {
+    const first = { ...config, favorites: [...config.favorites, 'redis-server.service'] };
+    const second = { ...first, settings: { ...first.settings, theme: 'dark' } };
+
+    it.each([
+      ['the first fails, then the second succeeds', [[1, 'fails'], [2, 'succeeds']], second],
+      ['the second succeeds, then the first fails', [[2, 'succeeds'], [1, 'fails']], second],
+      ['the first succeeds, then the second fails', [[1, 'succeeds'], [2, 'fails']], first],
+      ['the second fails, then the first succeeds', [[2, 'fails'], [1, 'succeeds']], first],
+      ['both fail, the first answered first', [[1, 'fails'], [2, 'fails']], config],
+      ['both fail, the second answered first', [[2, 'fails'], [1, 'fails']], config],
+    ] as const)('%s: the page ends on what the file holds', async (_, answers, onDisk) => {
+      const saves: { resolve: (v: null) => void; reject: (e: unknown) => void }[] = [];
+      bridge.invokeCommand.mockImplementation((cmd: string) =>
+        cmd === 'get_config'
+          ? Promise.resolve(config)
+          : new Promise((resolve, reject) => saves.push({ resolve, reject })),
+      );
+      const { result } = renderHook(() => ({ config: useConfig(), update: useUpdateConfig() }), { wrapper });
+      await waitFor(() => expect(result.current.config.data).toEqual(config));
+      act(() => result.current.update(() => first));
+      await waitFor(() => expect(saves).toHaveLength(1));
+      act(() => result.current.update((c) => ({ ...c, settings: { ...c.settings, theme: 'dark' } })));
+      await waitFor(() => expect(saves).toHaveLength(2));
+      expect(result.current.config.data).toEqual(second);
+
+      for (const [save, outcome] of answers) {
+        await act(async () => {
+          if (outcome === 'succeeds') saves[save - 1].resolve(null);
+          else saves[save - 1].reject({ kind: 'io', message: `fallo ${save}` });
+        });
+      }
+      await waitFor(() => expect(client.isMutating()).toBe(0));
+      expect(result.current.config.data).toEqual(onDisk);
+      const failed = answers.filter(([, outcome]) => outcome === 'fails').map(([save]) => [`fallo ${save}`]);
+      expect(vi.mocked(toast.error).mock.calls).toEqual(failed);
+    });
+  });
+
   it('does nothing while the configuration has not loaded', () => {
     bridge.invokeCommand.mockReturnValue(new Promise(() => {}));
     const { result } = renderHook(() => useUpdateConfig(), { wrapper });
@@ -84,7 +128,7 @@ describe('useServices', () => {
   /** A bridge whose events reach every subscriber and whose listings stay open until answered. */
   function fakeBackEnd() {
     const handlers: (() => void)[] = [];
-    const pending: ((list: unknown[]) => void)[] = [];
+    const pending: { resolve: (list: unknown[]) => void; reject: (error: unknown) => void }[] = [];
     let mostAtOnce = 0;
     bridge.listenEvent.mockImplementation((_event: string, handler: () => void) => {
       handlers.push(handler);
@@ -92,14 +136,15 @@ describe('useServices', () => {
     });
     bridge.invokeCommand.mockImplementation((cmd: string) => {
       if (cmd !== 'list_services') return Promise.resolve(null);
-      return new Promise((resolve) => {
-        pending.push(resolve);
+      return new Promise((resolve, reject) => {
+        pending.push({ resolve, reject });
         mostAtOnce = Math.max(mostAtOnce, pending.length);
       });
     });
     return {
       emit: () => act(() => handlers.forEach((h) => h())),
-      answer: (list: unknown[] = []) => act(async () => pending.splice(0).forEach((resolve) => resolve(list))),
+      answer: (list: unknown[] = []) => act(async () => pending.splice(0).forEach(({ resolve }) => resolve(list))),
+      fail: () => act(async () => pending.splice(0).forEach(({ reject }) => reject({ kind: 'dbus', message: 'sin bus' }))),
       listings: () => bridge.invokeCommand.mock.calls.filter(([cmd]) => cmd === 'list_services').length,
       mostAtOnce: () => mostAtOnce,
       subscribers: () => handlers.length,
@@ -158,6 +203,38 @@ describe('useServices', () => {
     await waitFor(() => expect(settled).toBe(true));
     expect(backEnd.listings()).toBe(4);
     expect(backEnd.mostAtOnce()).toBe(1);
+  });
+
+  it('lists the services on an event while the desktop says it is offline', async () => {
+    const backEnd = fakeBackEnd();
+    const listed = () => client.getQueryData(queryKeys.services);
+    renderHook(() => useServices(), { wrapper });
+    await backEnd.answer();
+    await waitFor(() => expect(listed()).toEqual([]));
+    act(() => void window.dispatchEvent(new Event('offline')));
+    expect(onlineManager.isOnline()).toBe(false);
+    backEnd.emit();
+    await waitFor(() => expect(backEnd.listings()).toBe(2));
+    await backEnd.answer([{ name: 'nginx.service' }]);
+    await waitFor(() => expect(listed()).toEqual([{ name: 'nginx.service' }]));
+  });
+
+  it('settles a refresh at once while the listing waits to retry in a hidden window; that retry lists afresh', async () => {
+    client.setQueryDefaults(queryKeys.services, { retryDelay: 0 });
+    const backEnd = fakeBackEnd();
+    renderHook(() => useServices(), { wrapper });
+    await waitFor(() => expect(backEnd.listings()).toBe(1));
+    act(() => focusManager.setFocused(false));
+    await backEnd.fail();
+    await waitFor(() => expect(client.getQueryState(queryKeys.services)?.fetchStatus).toBe('paused'));
+
+    let settled = false;
+    void refreshServices(client).then(() => (settled = true));
+    await waitFor(() => expect(settled).toBe(true));
+    expect(backEnd.listings()).toBe(1);
+
+    act(() => focusManager.setFocused(true));
+    await waitFor(() => expect(backEnd.listings()).toBe(2));
   });
 
   it('ends a subscription that arrives after the component has gone', async () => {

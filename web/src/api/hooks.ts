@@ -5,6 +5,7 @@ import { toast } from 'sonner';
 import { api } from '.';
 import { listenEvent } from '../bridge';
 import { describeError } from '../lib/errors';
+import { saveAndShowConfig } from './configSaves';
 import { queryKeys } from './queryClient';
 import type { AppConfig } from './types';
 
@@ -14,22 +15,16 @@ export function useConfig() {
 
 /**
  * Returns a function that applies an updater to the cached configuration,
- * shows the result at once and saves it whole; a failed save puts the
- * previous value back.
+ * shows the result at once and saves it whole. A failed save shows a toast,
+ * and once the saves in flight are answered the page shows what the file holds.
  */
 export function useUpdateConfig(): (updater: (config: AppConfig) => AppConfig) => void {
   const client = useQueryClient();
   const { t } = useTranslation();
   const mutation = useMutation({
-    mutationFn: (next: AppConfig) => api.saveConfig(next),
-    onMutate: async (next: AppConfig) => {
-      await client.cancelQueries({ queryKey: queryKeys.config });
-      const previous = client.getQueryData<AppConfig>(queryKeys.config);
-      client.setQueryData(queryKeys.config, next);
-      return { previous };
-    },
-    onError: (error, _next, context) => {
-      if (context?.previous) client.setQueryData(queryKeys.config, context.previous);
+    mutationFn: (next: AppConfig) => saveAndShowConfig(client, next),
+    onMutate: () => client.cancelQueries({ queryKey: queryKeys.config }),
+    onError: (error) => {
       toast.error(describeError(t, error));
     },
   });
@@ -77,14 +72,18 @@ function listServicesAgain(client: QueryClient): Promise<void> {
   return client.invalidateQueries({ queryKey: queryKeys.services }, { cancelRefetch: false });
 }
 
-/** Resolves once the service listing that runs now has ended; undefined when none runs. */
+/**
+ * Resolves once the service listing that runs now has ended or paused; undefined when none runs.
+ * A paused listing (its retry waits for the window to be shown again) asks systemd afresh when it
+ * goes on, so it will show the change: nothing waits for it.
+ */
 function runningListingEnded(client: QueryClient): Promise<void> | undefined {
   const cache = client.getQueryCache();
   const query = cache.find({ queryKey: queryKeys.services, exact: true });
-  if (!query || query.state.fetchStatus === 'idle') return undefined;
+  if (query?.state.fetchStatus !== 'fetching') return undefined;
   return new Promise((resolve) => {
     const stop = cache.subscribe(() => {
-      if (query.state.fetchStatus !== 'idle') return;
+      if (query.state.fetchStatus === 'fetching') return;
       stop();
       resolve();
     });
@@ -127,6 +126,20 @@ export function refreshServices(client: QueryClient): Promise<void> {
     }));
   });
   return state.asked;
+}
+
+/**
+ * Brings the page up to date once an action on these units has settled: the service list, then
+ * the details and logs shown of them, whatever their state. A restart keeps the state, and so the
+ * keys, the same; and a fetch begun during the job may hold the old process, so it starts again.
+ * The action's answer comes after its job has ended, so every fetch begun now sees the result.
+ */
+export function refreshAfterAction(client: QueryClient, units: readonly string[]): Promise<void> {
+  return refreshServices(client).then(() => {
+    for (const unit of units) {
+      for (const queryKey of queryKeys.unitViews(unit)) void client.invalidateQueries({ queryKey });
+    }
+  });
 }
 
 export function useServices() {

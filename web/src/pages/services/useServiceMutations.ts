@@ -1,7 +1,7 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { api } from '../../api';
-import { refreshServices } from '../../api/hooks';
+import { refreshAfterAction } from '../../api/hooks';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { coreErrorKind, describeError } from '../../lib/errors';
 import { actionToastKeys } from './model';
@@ -24,7 +24,7 @@ export function useServiceAction(openDetails?: (unit: string) => void) {
         action: offerLogs ? { label: t('services.viewLogs'), onClick: () => openDetails(service.name) } : undefined,
       });
     },
-    onSettled: () => refreshServices(client),
+    onSettled: (_result, _error, { service }) => refreshAfterAction(client, [service.name]),
   });
 }
 
@@ -41,7 +41,7 @@ export function useServiceEnable() {
     onError: (error, { service }) => {
       toast.error(service.displayName, { description: describeError(t, error) });
     },
-    onSettled: () => refreshServices(client),
+    onSettled: (_result, _error, { service }) => refreshAfterAction(client, [service.name]),
   });
 }
 

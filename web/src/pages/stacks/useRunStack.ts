@@ -2,7 +2,7 @@ import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '../../api';
-import { refreshServices } from '../../api/hooks';
+import { refreshAfterAction } from '../../api/hooks';
 import type { Stack, StackAction } from '../../api/types';
 import { describeError } from '../../lib/errors';
 import { unitDisplayName } from './stacks';
@@ -27,6 +27,6 @@ export function useRunStack() {
     onError: (error, { stack }) => {
       toast.error(stack.name, { description: describeError(t, error) });
     },
-    onSettled: () => refreshServices(client),
+    onSettled: (_outcomes, _error, { stack }) => refreshAfterAction(client, stack.units),
   });
 }
