@@ -385,6 +385,8 @@ export const tests = [
         assert.equal(await page.evaluate(() => document.activeElement?.closest('[role=menu]') !== null), true, `opened by ${opener}: the focus left the menu`);
         await page.keyboard.press('Escape');
         await menu.waitFor({ state: 'detached', timeout });
+        // The menu hands the focus back just after it has gone.
+        await page.waitForFunction((el) => el === document.activeElement, await trigger.elementHandle(), { timeout }).catch(() => {});
         assert.equal(await trigger.evaluate((el) => el === document.activeElement), true, `opened by ${opener}: the focus did not return to the trigger`);
       }
     },
