@@ -267,6 +267,44 @@ export const scenarios = [
   },
 
   {
+    // Keys go to the focused element, as a user's do; a closed sheet gives the focus back.
+    name: 'details-sheet-focus-return',
+    async run(ctx) {
+      const unit = 'redis-hve2e.service';
+      const [ENTER, ESCAPE, TAB] = ['\uE007', '\uE00C', '\uE004'];
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        const press = async (key) => {
+          await app.session.cmd('POST', '/actions', {
+            actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+          });
+          await app.session.cmd('DELETE', '/actions');
+        };
+        await page.card(unit);
+        const details = await app.session.find(`article[data-unit="${unit}"] button[aria-label="Detalles"]`);
+        const focused = () => app.session.execute(
+          `const e = document.activeElement;
+           return e === document.body ? 'the body' : (e.getAttribute('aria-label') ?? e.textContent) + ' in ' + (e.closest('[data-unit]')?.dataset.unit ?? e.closest('[role=dialog]')?.getAttribute('role') ?? 'the page');`);
+        const sheetShown = () => app.session.execute(`return document.querySelector('[role=dialog]') !== null`);
+        for (const [how, close] of [
+          ['Escape', () => press(ESCAPE)],
+          ['the close button', async () => (await app.session.find('[role=dialog] button[aria-label="Cerrar"]')).click()],
+        ]) {
+          await app.session.execute('arguments[0].focus()', details);
+          await press(ENTER);
+          await waitFor('the details sheet', sheetShown);
+          await waitFor('the focus inside the sheet', async () => (await focused()).endsWith(' in dialog'));
+          await close();
+          await waitFor('the sheet to close', async () => !(await sheetShown()));
+          await waitFor(`the focus back on the details button after ${how}`, async () => (await focused()) === `Detalles in ${unit}`);
+        }
+        // The next Tab goes on from the card, not from the sidebar.
+        await press(TAB);
+        assert.equal(await focused(), `Más acciones para Redis in ${unit}`);
+      });
+    },
+  },
+
+  {
     name: 'stack-start-on-launch',
     async run(ctx) {
       const members = ['syncthing-hve2e.service', 'varnish-hve2e.service'];

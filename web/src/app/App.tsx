@@ -2,6 +2,7 @@ import { startTransition, Suspense, useCallback, useEffect, useLayoutEffect, use
 import { useTranslation } from 'react-i18next';
 import { Toaster } from 'sonner';
 import { useConfig, useServices } from '../api/hooks';
+import { trackOpeners } from '../components/ui/focusReturn';
 import { LoadBoundary } from '../components/ui/LoadBoundary';
 import { TooltipProvider } from '../components/ui/Tooltip';
 import { resolveLanguage } from '../i18n';
@@ -48,6 +49,7 @@ export function App() {
   // A page renders in slices instead of one long task, and the old page stays
   // up while a new one loads its code.
   const setPage = useCallback((next: PageId) => startTransition(() => setPageNow(next)), []);
+  useEffect(trackOpeners, []);
   const config = useConfig();
   const services = useServices();
   const dark = useTheme(config.data?.settings.theme ?? startTheme());

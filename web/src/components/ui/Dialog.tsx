@@ -4,6 +4,7 @@ import { forwardRef, type ComponentPropsWithoutRef, type ReactNode } from 'react
 import { useTranslation } from 'react-i18next';
 import { cn } from '../../lib/cn';
 import { Button } from './Button';
+import { useFocusReturn, type FocusTarget } from './focusReturn';
 
 export const DialogOverlay = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<typeof DialogPrimitive.Overlay>>(
   function DialogOverlay({ className, ...props }, ref) {
@@ -28,9 +29,22 @@ function CloseButton({ className }: { className?: string }) {
   );
 }
 
-interface DialogProps {
+interface LayerProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
+  /**
+   * Where the focus goes on closing when the control that opened the layer, and the button of
+   * the menu that control sat in, are gone.
+   */
+  fallbackFocus?: FocusTarget;
+}
+
+/** What a dialog and a sheet share as modal layers: the focus goes back to what opened them. */
+function useModalLayer(open: boolean, fallbackFocus: FocusTarget | undefined) {
+  return { onCloseAutoFocus: useFocusReturn(open, fallbackFocus) };
+}
+
+interface DialogProps extends LayerProps {
   title: ReactNode;
   description?: ReactNode;
   footer?: ReactNode;
@@ -39,12 +53,24 @@ interface DialogProps {
   onOpenAutoFocus?: (event: Event) => void;
 }
 
-export function Dialog({ open, onOpenChange, title, description, footer, children, className, onOpenAutoFocus }: DialogProps) {
+export function Dialog({
+  open,
+  onOpenChange,
+  fallbackFocus,
+  title,
+  description,
+  footer,
+  children,
+  className,
+  onOpenAutoFocus,
+}: DialogProps) {
+  const layer = useModalLayer(open, fallbackFocus);
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>
         <DialogOverlay />
         <DialogPrimitive.Content
+          {...layer}
           onOpenAutoFocus={onOpenAutoFocus}
           {...(description === undefined ? { 'aria-describedby': undefined } : {})}
           className={cn(
@@ -70,20 +96,20 @@ export function Dialog({ open, onOpenChange, title, description, footer, childre
   );
 }
 
-interface SheetProps {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
+interface SheetProps extends LayerProps {
   title: string;
   children?: ReactNode;
   className?: string;
 }
 
-export function Sheet({ open, onOpenChange, title, children, className }: SheetProps) {
+export function Sheet({ open, onOpenChange, fallbackFocus, title, children, className }: SheetProps) {
+  const layer = useModalLayer(open, fallbackFocus);
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>
         <DialogOverlay />
         <DialogPrimitive.Content
+          {...layer}
           aria-describedby={undefined}
           className={cn(
             'fixed top-2 right-2 bottom-2 z-50 flex w-[min(94vw,32rem)] flex-col overflow-hidden',

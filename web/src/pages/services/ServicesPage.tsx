@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useDeferredValue, useMemo, useState } from 'react';
+import { Suspense, useCallback, useDeferredValue, useMemo, useRef, useState } from 'react';
 import { SearchX, TriangleAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
@@ -36,6 +36,10 @@ const detailsSheet = lazyComponent(() => import('./DetailsSheet').then((module) 
 
 const noFavorites: ReadonlySet<string> = new Set();
 
+/** The first button of a unit's card opens its details. */
+const detailsButtonOf = (unit: string) =>
+  document.querySelector<HTMLElement>(`article[data-unit="${CSS.escape(unit)}"] button`);
+
 export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
   const { t } = useTranslation();
   const services = useServices();
@@ -47,6 +51,7 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
   const [filter, setFilter] = useState<StatusFilter>('all');
   const [openUnit, setOpenUnit] = useState<string>();
   const [dismissed, setDismissed] = useState(isSuggestionDismissed);
+  const toolbar = useRef<HTMLDivElement>(null);
 
   const favoriteList = config.data?.favorites;
   const favorites = useMemo(() => (favoriteList ? new Set(favoriteList) : noFavorites), [favoriteList]);
@@ -119,7 +124,7 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
           />
         }
         extra={
-          <div className="flex flex-wrap items-center gap-3">
+          <div ref={toolbar} className="flex flex-wrap items-center gap-3">
             <SearchField value={search} onChange={setSearch} className="w-full max-w-sm" />
             <SegmentedControl aria-label={t('common.all')} value={filter} onChange={setFilter} options={filterOptions} />
           </div>
@@ -168,6 +173,8 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
               favorite={favorites.has(openUnit)}
               onToggleFavorite={toggleFavorite}
               onClose={closeDetails}
+              // Opened from a toast or from a card no longer shown: the unit's card, else the search.
+              fallbackFocus={() => detailsButtonOf(openUnit) ?? toolbar.current?.querySelector('input')}
             />
           </Suspense>
         </LoadBoundary>
