@@ -74,9 +74,10 @@ const pageTitles = [
  * the real bridge, answering from small fixed tables and recording each call.
  * With `settings`, the stored configuration's settings and the theme the shell
  * hands the page; with `holdConfig`, get_config answers only once
- * window.__shellReleaseConfig() is called. With `stacks`, the stored stacks.
+ * window.__shellReleaseConfig() is called. With `stacks`, the stored stacks;
+ * with `actionError`, what every service action fails with.
  */
-function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, shellTheme, holdConfig = false, stacks }) {
+function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, shellTheme, holdConfig = false, stacks, actionError, holdActions = false }) {
   const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
   const categories = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
   const services = [
@@ -86,6 +87,11 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
   ];
   window.__shellAddService = (name, category, active = true) => services.unshift(unit(name, name, category, 'service', active));
   let config = { favorites: [], stacks: stacks ?? [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: settings ?? { theme: 'system', language: '', closeToTray: false } };
+  // With holdActions, a service action answers only once window.__shellReleaseActions() is called.
+  let releaseActions;
+  const actionsReleased = new Promise((resolve) => (releaseActions = resolve));
+  window.__shellReleaseActions = releaseActions;
+  if (!holdActions) releaseActions();
   const configReleased = new Promise((resolve) => {
     window.__shellReleaseConfig = resolve;
     if (!holdConfig) resolve();
@@ -108,7 +114,7 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
           config = args.config;
           return Promise.resolve(null);
         case 'service_action':
-          return Promise.reject({ kind: 'unauthorized', message: 'Autorización denegada o cancelada' });
+          return actionsReleased.then(() => Promise.reject(actionError ?? { kind: 'unauthorized', message: 'Autorización denegada o cancelada' }));
         case 'service_logs':
           return Promise.resolve({ lines: [], restricted: true });
         case 'autostart:is_enabled':
@@ -504,6 +510,73 @@ export const tests = [
         await expectFocus(page, terminate, `closed by ${close}`);
         assert.equal(await page.evaluate(() => document.activeElement === window.__opener), true, 'the focus went to another node');
       }
+    },
+  },
+  {
+    name: 'toasts over the open details sheet take clicks and keys, and their logs button switches the sheet',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const jobFailed = { kind: 'jobFailed', message: 'failed' };
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, actionError: jobFailed, holdActions: true });
+      await page.goto(url);
+      // Two actions wait in the back end while another unit's sheet opens; then both fail.
+      for (const unit of ['extra-000.service', 'extra-001.service']) await card(page, unit).getByRole('switch').click();
+      await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).click();
+      const sheetOf = (unit) => page.getByRole('dialog', { name: unit });
+      await sheetOf('nginx.service').waitFor({ timeout });
+      await page.evaluate(() => window.__shellReleaseActions());
+      const failures = page.locator('[data-sonner-toast]').filter({ has: page.getByRole('button', { name: 'Ver registros' }) });
+      await page.waitForFunction(() => document.querySelectorAll('[data-sonner-toast][data-mounted=true]').length === 2, null, { timeout });
+      const inSheet = () => page.evaluate(() => document.activeElement?.closest('[role=dialog]') != null);
+      const inToasts = () => page.evaluate(() => document.activeElement?.closest('[data-sonner-toaster]') != null);
+
+      // What is under the front toast is the toast, not the sheet beneath it.
+      const front = page.locator('[data-sonner-toast][data-front=true]');
+      await front.waitFor({ timeout });
+      // Once it has slid in.
+      await front.evaluate((toast) => Promise.all(toast.getAnimations().map((a) => a.finished)));
+      const hit = await front.evaluate((toast) => {
+        const box = toast.getBoundingClientRect();
+        const there = document.elementFromPoint(box.left + 12, box.top + box.height / 2);
+        return toast.contains(there) || (there?.closest('[role=dialog]') ? 'the sheet' : there?.tagName);
+      });
+      assert.equal(hit, true, `a pointer on the toast reaches what is beneath it: ${hit}`);
+
+      // The region's shortcut moves the focus into the toasts; Escape there leaves the sheet open
+      // and gives the focus back to it.
+      await page.keyboard.press('Alt+KeyT');
+      await page.waitForFunction(() => document.activeElement?.closest('[data-sonner-toaster]') !== null, null, { timeout: 3000 }).catch(() => {});
+      assert.equal(await inToasts(), true, `the shortcut left the focus on ${await describeFocus(page)}`);
+      await page.keyboard.press('Escape');
+      await page.waitForTimeout(300);
+      assert.equal(await sheetOf('nginx.service').isVisible(), true, 'Escape in the toasts closed the sheet');
+      assert.equal(await inSheet(), true, `Escape in the toasts left the focus on ${await describeFocus(page)}`);
+
+      // By keyboard: the shortcut, Tab to a logs button, Enter.
+      await page.keyboard.press('Alt+KeyT');
+      for (let i = 0; i < 8 && (await page.evaluate(() => document.activeElement?.textContent)) !== 'Ver registros'; i++) await page.keyboard.press('Tab');
+      const chosen = await page.evaluate(() => document.activeElement?.textContent === 'Ver registros' && document.activeElement.closest('[data-sonner-toast]').querySelector('[data-title]').textContent);
+      assert.ok(chosen, `Tab never reached a logs button; the focus is on ${await describeFocus(page)}`);
+      const [first, second] = chosen === 'Extra 0' ? ['extra-000.service', 'extra-001.service'] : ['extra-001.service', 'extra-000.service'];
+      await page.keyboard.press('Enter');
+      await sheetOf(first).waitFor({ timeout });
+      await failures.filter({ hasText: chosen }).waitFor({ state: 'detached', timeout });
+      await page.waitForFunction(() => document.activeElement?.closest('[role=dialog]') !== null, null, { timeout: 3000 }).catch(() => {});
+      assert.equal(await inSheet(), true, `the used toast left the focus on ${await describeFocus(page)}`);
+
+      // By pointer: the other toast's logs button.
+      await failures.getByRole('button', { name: 'Ver registros' }).click();
+      await sheetOf(second).waitFor({ timeout });
+      await failures.waitFor({ state: 'detached', timeout });
+
+      // A toast's close button closes the toast alone.
+      await sheetOf(second).getByRole('button', { name: 'Iniciar' }).click();
+      const panelFailure = page.locator('[data-sonner-toast]').filter({ hasText: 'El servicio no pudo completar la operación' });
+      await panelFailure.waitFor({ timeout });
+      await panelFailure.getByRole('button', { name: 'Cerrar' }).click();
+      await panelFailure.waitFor({ state: 'detached', timeout });
+      await page.waitForTimeout(300);
+      assert.equal(await sheetOf(second).isVisible(), true, 'the toast\'s close button closed the sheet');
     },
   },
   {

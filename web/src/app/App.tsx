@@ -1,9 +1,9 @@
 import { startTransition, Suspense, useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Toaster } from 'sonner';
 import { useConfig, useServices } from '../api/hooks';
 import { trackOpeners } from '../components/ui/focusReturn';
 import { LoadBoundary } from '../components/ui/LoadBoundary';
+import { Toasts } from '../components/ui/Toasts';
 import { TooltipProvider } from '../components/ui/Tooltip';
 import { resolveLanguage } from '../i18n';
 import { TranslationProvider } from '../i18n/useT';
@@ -80,14 +80,7 @@ export function App() {
               </Suspense>
             </main>
           </div>
-          <Toaster
-            position="bottom-right"
-            dir="ltr"
-            richColors
-            closeButton
-            theme={dark ? 'dark' : 'light'}
-            toastOptions={{ className: 'font-sans' }}
-          />
+          <Toasts dark={dark} />
         </TooltipProvider>
       </TranslationProvider>
     </DarkModeContext.Provider>

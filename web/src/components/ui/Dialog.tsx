@@ -1,10 +1,11 @@
 import * as DialogPrimitive from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
-import { forwardRef, type ComponentPropsWithoutRef, type ReactNode } from 'react';
+import { forwardRef, useRef, type ComponentPropsWithoutRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn } from '../../lib/cn';
 import { Button } from './Button';
 import { useFocusReturn, type FocusTarget } from './focusReturn';
+import { isInToasts, ToastsInModal } from './Toasts';
 
 export const DialogOverlay = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<typeof DialogPrimitive.Overlay>>(
   function DialogOverlay({ className, ...props }, ref) {
@@ -39,9 +40,28 @@ interface LayerProps {
   fallbackFocus?: FocusTarget;
 }
 
-/** What a dialog and a sheet share as modal layers: the focus goes back to what opened them. */
+/**
+ * What a dialog and a sheet share as modal layers: the focus goes back to what opened them, and
+ * the toasts above them stay usable. A press on a toast is not a press outside the layer, and
+ * Escape in the toasts only leaves them, for the place in the layer the focus came from.
+ */
 function useModalLayer(open: boolean, fallbackFocus: FocusTarget | undefined) {
-  return { onCloseAutoFocus: useFocusReturn(open, fallbackFocus) };
+  const content = useRef<HTMLDivElement>(null);
+  const onCloseAutoFocus = useFocusReturn(open, fallbackFocus);
+  return {
+    ref: content,
+    onCloseAutoFocus,
+    onPointerDownOutside: (event: Event) => {
+      if (isInToasts(event.target)) event.preventDefault();
+    },
+    onEscapeKeyDown: (event: KeyboardEvent) => {
+      if (!isInToasts(event.target)) return;
+      event.preventDefault();
+      // The toast region gives the focus back to where it came from as it loses it.
+      (event.target as HTMLElement).blur();
+      if (!content.current?.contains(document.activeElement)) content.current?.focus();
+    },
+  };
 }
 
 interface DialogProps extends LayerProps {
@@ -90,6 +110,7 @@ export function Dialog({
           </div>
           {children && <div className="min-h-0 flex-1 overflow-y-auto px-5 pb-2">{children}</div>}
           {footer && <div className="flex justify-end gap-2 px-5 pt-3 pb-5">{footer}</div>}
+          <ToastsInModal />
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>
@@ -120,6 +141,7 @@ export function Sheet({ open, onOpenChange, fallbackFocus, title, children, clas
           <DialogPrimitive.Title className="sr-only">{title}</DialogPrimitive.Title>
           <CloseButton className="absolute top-3 right-3 z-10" />
           <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+          <ToastsInModal />
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>
