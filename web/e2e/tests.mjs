@@ -580,6 +580,45 @@ export const tests = [
     },
   },
   {
+    name: 'a toast\'s logs button or retry brings back the services page it came from',
+    // The blocked fetch of the sheet's code, and React's report of the failure it caught.
+    expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],
+    ownNavigation: true,
+    async run({ page, url }) {
+      let blocked = true;
+      await page.route(/\/assets\/DetailsSheet-[\w-]+\.js$/, (route) => (blocked ? route.abort() : route.continue()));
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, actionError: { kind: 'jobFailed', message: 'failed' }, holdActions: true });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      const leave = async () => {
+        await page.keyboard.press('Control+2');
+        await heading(page, 'Stacks');
+      };
+
+      // The sheet's code fails to load; its retry comes after the user went to another page.
+      await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).click();
+      const report = toast(page, 'No se pudo cargar esta parte de la ventana.');
+      await report.waitFor({ timeout });
+      await leave();
+      blocked = false;
+      // The page under an open sheet is hidden from the accessibility tree: found by its markup.
+      const servicesShown = () => page.locator('#main h1').filter({ hasText: /^Servicios$/ }).waitFor({ timeout });
+      await report.getByRole('button', { name: 'Reintentar' }).click();
+      await page.getByRole('dialog', { name: 'nginx.service' }).waitFor({ timeout });
+      await servicesShown();
+      await page.keyboard.press('Escape');
+      await page.getByRole('dialog').waitFor({ state: 'detached', timeout });
+
+      // A start fails after the user went to another page; its logs button still shows them.
+      await card(page, 'extra-001.service').getByRole('switch').click();
+      await leave();
+      await page.evaluate(() => window.__shellReleaseActions());
+      await toast(page, 'Extra 1').getByRole('button', { name: 'Ver registros' }).click();
+      await page.getByRole('dialog', { name: 'extra-001.service' }).waitFor({ timeout });
+      await servicesShown();
+    },
+  },
+  {
     name: 'a page, the details sheet or the card menu whose code fails to load says so and loads on retry',
     // The blocked fetches, and React's report of each failure it caught; an uncaught one still fails the test.
     expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],

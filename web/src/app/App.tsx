@@ -44,11 +44,27 @@ function useLanguageSetting(language: string | undefined, loaded: boolean): void
   }, [language, loaded, i18n]);
 }
 
+/**
+ * What the main area shows: a page, and on the services page the unit whose details are open. The
+ * unit lives here, not in the page, so that a toast's action can show a unit's details after the
+ * user has left the page it came from.
+ */
+interface View {
+  page: PageId;
+  details?: string;
+}
+
 export function App() {
-  const [page, setPageNow] = useState<PageId>('services');
+  const [view, setView] = useState<View>({ page: 'services' });
+  const { page } = view;
   // A page renders in slices instead of one long task, and the old page stays
-  // up while a new one loads its code.
-  const setPage = useCallback((next: PageId) => startTransition(() => setPageNow(next)), []);
+  // up while a new one loads its code. Leaving a page forgets its open sheet.
+  const setPage = useCallback(
+    (next: PageId) => startTransition(() => setView((current) => (current.page === next ? current : { page: next }))),
+    [],
+  );
+  const showDetails = useCallback((unit: string) => setView({ page: 'services', details: unit }), []);
+  const closeDetails = useCallback(() => setView((current) => ({ page: current.page })), []);
   useEffect(trackOpeners, []);
   const config = useConfig();
   const services = useServices();
@@ -70,7 +86,14 @@ export function App() {
               {/* Outside the keyed page, so a switch keeps the old page until the new one has loaded. */}
               <Suspense>
                 <div key={page} className={cn('animate-fade-in', page === 'processes' && 'h-full')}>
-                  {page === 'services' && <ServicesPage onShowStacks={showStacks} />}
+                  {page === 'services' && (
+                    <ServicesPage
+                      onShowStacks={showStacks}
+                      openUnit={view.details}
+                      onOpenDetails={showDetails}
+                      onCloseDetails={closeDetails}
+                    />
+                  )}
                   <LoadBoundary>
                     {page === 'stacks' && <stacks.Component />}
                     {page === 'processes' && <processes.Component />}

@@ -36,11 +36,20 @@ const detailsSheet = lazyComponent(() => import('./DetailsSheet').then((module) 
 
 const noFavorites: ReadonlySet<string> = new Set();
 
+interface ServicesPageProps {
+  onShowStacks: () => void;
+  /** The unit whose details sheet is open. */
+  openUnit: string | undefined;
+  /** Opens a unit's details; it outlives the page, so a toast's action can use it later. */
+  onOpenDetails: (unit: string) => void;
+  onCloseDetails: () => void;
+}
+
 /** The first button of a unit's card opens its details. */
 const detailsButtonOf = (unit: string) =>
   document.querySelector<HTMLElement>(`article[data-unit="${CSS.escape(unit)}"] button`);
 
-export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
+export function ServicesPage({ onShowStacks, openUnit, onOpenDetails: openDetails, onCloseDetails: closeDetails }: ServicesPageProps) {
   const { t } = useTranslation();
   const services = useServices();
   const config = useConfig();
@@ -49,7 +58,6 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
   const deferredSearch = useDeferredValue(search);
   const [view, setView] = useState<ServiceView>('dev');
   const [filter, setFilter] = useState<StatusFilter>('all');
-  const [openUnit, setOpenUnit] = useState<string>();
   const [dismissed, setDismissed] = useState(isSuggestionDismissed);
   const toolbar = useRef<HTMLDivElement>(null);
 
@@ -75,8 +83,6 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
       })),
     [updateConfig],
   );
-  const openDetails = useCallback((unit: string) => setOpenUnit(unit), []);
-  const closeDetails = useCallback(() => setOpenUnit(undefined), []);
 
   const createSuggested = () => {
     if (!suggestion) return;
