@@ -1,7 +1,7 @@
 import { startTransition, Suspense, useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useConfig, useServices } from '../api/hooks';
-import { trackOpeners } from '../components/ui/focusReturn';
+import { trackOpeners } from '../components/ui/openers';
 import { LoadBoundary } from '../components/ui/LoadBoundary';
 import { Toasts } from '../components/ui/Toasts';
 import { TooltipProvider } from '../components/ui/Tooltip';

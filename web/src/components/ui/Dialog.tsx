@@ -5,7 +5,8 @@ import { useTranslation } from 'react-i18next';
 import { cn } from '../../lib/cn';
 import { Button } from './Button';
 import { useFocusReturn, type FocusTarget } from './focusReturn';
-import { isInToasts, ToastsInModal } from './Toasts';
+import { isInToasts } from './Toasts';
+import { ToastsInModal } from './ToastsInModal';
 
 export const DialogOverlay = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<typeof DialogPrimitive.Overlay>>(
   function DialogOverlay({ className, ...props }, ref) {
@@ -110,7 +111,7 @@ export function Dialog({
           </div>
           {children && <div className="min-h-0 flex-1 overflow-y-auto px-5 pb-2">{children}</div>}
           {footer && <div className="flex justify-end gap-2 px-5 pt-3 pb-5">{footer}</div>}
-          <ToastsInModal />
+          <ToastsInModal layer={layer.ref} />
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>
@@ -141,7 +142,7 @@ export function Sheet({ open, onOpenChange, fallbackFocus, title, children, clas
           <DialogPrimitive.Title className="sr-only">{title}</DialogPrimitive.Title>
           <CloseButton className="absolute top-3 right-3 z-10" />
           <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
-          <ToastsInModal />
+          <ToastsInModal layer={layer.ref} />
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, render } from '@testing-library/react';
-import { trackOpeners, useFocusReturn } from './focusReturn';
+import { useFocusReturn } from './focusReturn';
+import { trackOpeners } from './openers';
 
 /**
  * The page around a dialog: a "Nuevo" button, and a card whose menu button opened a menu with a

@@ -1,4 +1,5 @@
 import { useCallback, useLayoutEffect, useRef } from 'react';
+import { currentOpener, type Opener } from './openers';
 
 /**
  * Where the keyboard focus goes when a dialog closes. The page opens its dialogs from state, not
@@ -8,36 +9,6 @@ import { useCallback, useLayoutEffect, useRef } from 'react';
 
 /** Gives an element to focus, or nothing. */
 export type FocusTarget = () => HTMLElement | null | undefined;
-
-/** The last control outside any dialog that took the focus. */
-interface Opener {
-  control: HTMLElement;
-  /** For an item of a menu: the button that opened the menu, which outlives the item. */
-  menuButton: HTMLElement | null;
-}
-
-let lastOpener: Opener | undefined;
-
-function menuButtonOf(element: Element): HTMLElement | null {
-  // A menu is labelled by the button that opened it.
-  const id = element.closest('[role=menu]')?.getAttribute('aria-labelledby');
-  return id ? document.getElementById(id) : null;
-}
-
-function noteFocus(event: FocusEvent) {
-  const target = event.target;
-  if (!(target instanceof HTMLElement) || target.closest('[role=dialog]')) return;
-  lastOpener = { control: target, menuButton: menuButtonOf(target) };
-}
-
-/**
- * Follows the focus for the page's life, on the focus events that happen anyway: a dialog opened
- * from a menu item mounts as the item goes, so the opener cannot be read at that moment.
- */
-export function trackOpeners(): () => void {
-  document.addEventListener('focusin', noteFocus);
-  return () => document.removeEventListener('focusin', noteFocus);
-}
 
 /** Focuses the first target that is still in the page and takes the focus. */
 function focusFirst(targets: FocusTarget[]): boolean {
@@ -64,7 +35,7 @@ export function useFocusReturn(open: boolean, fallback?: FocusTarget): (event: E
     if (open) latestFallback.current = fallback;
   });
   useLayoutEffect(() => {
-    if (open) opener.current = lastOpener;
+    if (open) opener.current = currentOpener();
   }, [open]);
   return useCallback((event: Event) => {
     if (document.activeElement && document.activeElement !== document.body) return;
