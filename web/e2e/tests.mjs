@@ -41,7 +41,7 @@ function describeFocus(page) {
     const e = document.activeElement;
     if (!e || e === document.body) return 'the body';
     const where = e.closest('[data-unit],[data-stack],[data-pid]');
-    const place = where ? ` in ${where.outerHTML.match(/data-(unit|stack|pid)="[^"]*"/)[0]}` : '';
+    const place = where ? ` in ${JSON.stringify({ ...where.dataset })}` : '';
     return `${e.tagName.toLowerCase()} "${e.getAttribute('aria-label') ?? e.textContent.trim()}"${place}`;
   });
 }
@@ -554,8 +554,14 @@ export const tests = [
 
       // By keyboard: the shortcut, Tab to a logs button, Enter.
       await page.keyboard.press('Alt+KeyT');
-      for (let i = 0; i < 8 && (await page.evaluate(() => document.activeElement?.textContent)) !== 'Ver registros'; i++) await page.keyboard.press('Tab');
-      const chosen = await page.evaluate(() => document.activeElement?.textContent === 'Ver registros' && document.activeElement.closest('[data-sonner-toast]').querySelector('[data-title]').textContent);
+      // The title of the toast whose logs button has the focus.
+      const onLogsButton = () =>
+        page.evaluate(() => {
+          const e = document.activeElement;
+          return e?.textContent === 'Ver registros' && e.closest('[data-sonner-toast]').querySelector('[data-title]').textContent;
+        });
+      for (let i = 0; i < 8 && !(await onLogsButton()); i++) await page.keyboard.press('Tab');
+      const chosen = await onLogsButton();
       assert.ok(chosen, `Tab never reached a logs button; the focus is on ${await describeFocus(page)}`);
       const [first, second] = chosen === 'Extra 0' ? ['extra-000.service', 'extra-001.service'] : ['extra-001.service', 'extra-000.service'];
       await page.keyboard.press('Enter');

@@ -1,11 +1,9 @@
 import { useCallback, useLayoutEffect, useRef } from 'react';
 import { currentOpener, type Opener } from './openers';
 
-/**
- * Where the keyboard focus goes when a dialog closes. The page opens its dialogs from state, not
- * from a trigger the dialog library knows of, so left alone the focus would fall on the body and
- * the next Tab would start again from the sidebar.
- */
+// Where the keyboard focus goes when a dialog closes. The page opens its dialogs from state, not
+// from a trigger the dialog library knows of, so left alone the focus would fall on the body and
+// the next Tab would start again from the sidebar.
 
 /** Gives an element to focus, or nothing. */
 export type FocusTarget = () => HTMLElement | null | undefined;

@@ -1,7 +1,5 @@
-/**
- * What opened a dialog. The page opens its dialogs from state, not from a trigger the dialog
- * library knows of, so the dialogs find their opener here (see focusReturn).
- */
+// What opened a dialog. The page opens its dialogs from state, not from a trigger the dialog
+// library knows of, so the dialogs find their opener here (see focusReturn).
 
 /** The last control outside any dialog that took the focus. */
 export interface Opener {

@@ -43,7 +43,9 @@ function useKillCalls(onKilled: (target: ProcessInfo) => void) {
  * The terminate button of a process's row, found again where the list has put a new row in its
  * place; with the row gone, the page's search field.
  */
-const terminateButtonOf = (pid: number) => document.querySelector<HTMLElement>(`[role=row][data-pid="${pid}"] button`);
+const terminateButtonOf = (pid: number) =>
+  document.querySelector<HTMLElement>(`[role=row][data-pid="${pid}"] button`) ??
+  document.querySelector<HTMLElement>('main input[type=search]');
 
 interface KillProcessDialogProps {
   process: ProcessInfo | undefined;
@@ -66,7 +68,7 @@ export function KillProcessDialog({ process, onClose }: KillProcessDialogProps) 
     <Dialog
       open={process !== undefined}
       onOpenChange={(open) => !open && onClose()}
-      fallbackFocus={() => (process && terminateButtonOf(process.pid)) ?? document.querySelector<HTMLElement>('main input[type=search]')}
+      fallbackFocus={() => process && terminateButtonOf(process.pid)}
       title={t('processes.terminateTitle', { name: process?.name ?? '', pid: process?.pid ?? '' })}
       description={t('processes.terminateBody')}
       footer={

@@ -30,7 +30,12 @@ interface DetailsSheetProps {
 
 export function DetailsSheet({ unit, favorite, onToggleFavorite, onClose, fallbackFocus }: DetailsSheetProps) {
   return (
-    <Sheet open={unit !== undefined} onOpenChange={(open) => !open && onClose()} title={unit ?? ''} fallbackFocus={fallbackFocus}>
+    <Sheet
+      open={unit !== undefined}
+      onOpenChange={(open) => !open && onClose()}
+      title={unit ?? ''}
+      fallbackFocus={fallbackFocus}
+    >
       {unit !== undefined && <DetailsPanel unit={unit} favorite={favorite} onToggleFavorite={onToggleFavorite} />}
     </Sheet>
   );

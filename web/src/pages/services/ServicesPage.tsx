@@ -49,7 +49,12 @@ interface ServicesPageProps {
 const detailsButtonOf = (unit: string) =>
   document.querySelector<HTMLElement>(`article[data-unit="${CSS.escape(unit)}"] button`);
 
-export function ServicesPage({ onShowStacks, openUnit, onOpenDetails: openDetails, onCloseDetails: closeDetails }: ServicesPageProps) {
+export function ServicesPage({
+  onShowStacks,
+  openUnit,
+  onOpenDetails: openDetails,
+  onCloseDetails: closeDetails,
+}: ServicesPageProps) {
   const { t } = useTranslation();
   const services = useServices();
   const config = useConfig();

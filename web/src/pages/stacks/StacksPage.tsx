@@ -104,7 +104,12 @@ export function StacksPage() {
         onOpenChange={setEditorOpen}
         fallbackFocus={fallbackFocus}
       />
-      <DeleteStackDialog stack={deleting} onConfirm={remove} onCancel={() => setDeleting(undefined)} fallbackFocus={fallbackFocus} />
+      <DeleteStackDialog
+        stack={deleting}
+        onConfirm={remove}
+        onCancel={() => setDeleting(undefined)}
+        fallbackFocus={fallbackFocus}
+      />
     </>
   );
 }
