@@ -314,6 +314,93 @@ ExecStart=/bin/sleep infinity
   },
 
   {
+    // Keys go to the focused element, as a user's do; a closed sheet gives the focus back.
+    name: 'details-sheet-focus-return',
+    async run(ctx) {
+      const unit = 'redis-hve2e.service';
+      const [ENTER, ESCAPE, TAB] = ['\uE007', '\uE00C', '\uE004'];
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        const press = async (key) => {
+          await app.session.cmd('POST', '/actions', {
+            actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+          });
+          await app.session.cmd('DELETE', '/actions');
+        };
+        await page.card(unit);
+        const details = await app.session.find(`article[data-unit="${unit}"] button[aria-label="Detalles"]`);
+        const focused = () => app.session.execute(
+          `const e = document.activeElement;
+           return e === document.body ? 'the body' : (e.getAttribute('aria-label') ?? e.textContent) + ' in ' + (e.closest('[data-unit]')?.dataset.unit ?? e.closest('[role=dialog]')?.getAttribute('role') ?? 'the page');`);
+        const sheetShown = () => app.session.execute(`return document.querySelector('[role=dialog]') !== null`);
+        for (const [how, close] of [
+          ['Escape', () => press(ESCAPE)],
+          ['the close button', async () => (await app.session.find('[role=dialog] button[aria-label="Cerrar"]')).click()],
+        ]) {
+          await app.session.execute('arguments[0].focus()', details);
+          await press(ENTER);
+          await waitFor('the details sheet', sheetShown);
+          await waitFor('the focus inside the sheet', async () => (await focused()).endsWith(' in dialog'));
+          await close();
+          await waitFor('the sheet to close', async () => !(await sheetShown()));
+          await waitFor(`the focus back on the details button after ${how}`, async () => (await focused()) === `Detalles in ${unit}`);
+        }
+        // The next Tab goes on from the card, not from the sidebar.
+        await press(TAB);
+        assert.equal(await focused(), `Más acciones para Redis in ${unit}`);
+      });
+    },
+  },
+
+  {
+    // WebKit drops the focus on the body when the focused node goes, without a blur.
+    name: 'toast-over-sheet-by-keyboard',
+    async run(ctx) {
+      const broken = 'hve2e-broken.service';
+      systemd.systemctl('reset-failed', broken);
+      await withApp(ctx, freshHome(ctx.name), async (app, page) => {
+        const keys = async (...sequence) => {
+          const actions = [...sequence.map((value) => ({ type: 'keyDown', value })), ...sequence.reverse().map((value) => ({ type: 'keyUp', value }))];
+          await app.session.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+          await app.session.cmd('DELETE', '/actions');
+        };
+        const [ALT, ENTER, TAB] = ['\uE00A', '\uE007', '\uE004'];
+        const focusIn = () => app.session.execute(
+          `const e = document.activeElement;
+           return e.closest('[data-sonner-toaster]') ? 'toasts' : e.closest('[role=dialog]') ? 'dialog' : e === document.body ? 'body' : 'page';`);
+        const sheetOf = () => app.session.execute(`return document.querySelector('[role=dialog] h2.sr-only')?.textContent ?? null`);
+        await page.choose('Servicios', 'Todos');
+        // The two units of the system group that the test made.
+        await page.search('hve2e-b');
+        await page.card(broken);
+        // Two failures: the toast used later is not the last one, so the region stays.
+        const toasts = () => app.session.execute(`return document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])').length`);
+        const toggle = await app.session.find(`article[data-unit="${broken}"] [role=switch]`);
+        for (const count of [1, 2]) {
+          await waitFor('the switch to be free', async () => (await toggle.attribute('disabled')) === null);
+          await toggle.click();
+          await waitFor(`failure toast ${count}`, async () => (await toasts()) === count);
+        }
+        // Another unit's sheet opens under the failure toast.
+        await (await app.session.find('article[data-unit="hve2e-boot.service"] button[aria-label="Detalles"]')).click();
+        await waitFor('the other unit\'s sheet', async () => (await sheetOf()) === 'hve2e-boot.service');
+
+        await keys(ALT, 't');
+        await waitFor('the region\'s shortcut to move the focus into the toasts', async () => (await focusIn()) === 'toasts');
+        await waitFor('Tab to reach the logs button', async () => {
+          if ((await app.session.execute('return document.activeElement.textContent')) === 'Ver registros') return true;
+          await keys(TAB);
+          return false;
+        }, { timeout: 5000 });
+        await keys(ENTER);
+        await waitFor('the sheet to show the failed unit', async () => (await sheetOf()) === broken);
+        await waitFor('the used toast to go', async () => (await toasts()) === 1);
+        await waitFor('the focus back in the sheet', async () => (await focusIn()) === 'dialog', { timeout: 3000 });
+      });
+      systemd.systemctl('reset-failed', broken);
+    },
+  },
+
+  {
     name: 'stack-start-on-launch',
     async run(ctx) {
       const members = ['syncthing-hve2e.service', 'varnish-hve2e.service'];

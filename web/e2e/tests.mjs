@@ -35,6 +35,33 @@ async function cssOf(locator, property) {
   return locator.evaluate((el, p) => getComputedStyle(el).getPropertyValue(p), property);
 }
 
+/** What has the keyboard focus, in words, for a failed check. */
+function describeFocus(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    if (!e || e === document.body) return 'the body';
+    const where = e.closest('[data-unit],[data-stack],[data-pid]');
+    const place = where ? ` in ${JSON.stringify({ ...where.dataset })}` : '';
+    return `${e.tagName.toLowerCase()} "${e.getAttribute('aria-label') ?? e.textContent.trim()}"${place}`;
+  });
+}
+
+/** Waits until the locator's element has the keyboard focus; says what has it otherwise. */
+async function expectFocus(page, locator, what) {
+  const element = await locator.elementHandle({ timeout });
+  await page.waitForFunction((el) => el === document.activeElement, element, { timeout: 3000 }).catch(() => {});
+  const focused = await element.evaluate((el) => el === document.activeElement);
+  assert.ok(focused, `${what}: the focus is on ${await describeFocus(page)}`);
+}
+
+/** Closes a dialog by Escape, by its close button or by a footer button of that name. */
+async function closeDialog(page, dialog, how) {
+  if (how === 'Escape') await page.keyboard.press('Escape');
+  else if (how === 'close button') await dialog.getByRole('button', { name: 'Cerrar' }).click();
+  else await dialog.getByRole('button', { name: how, exact: true }).click();
+  await dialog.waitFor({ state: 'detached', timeout });
+}
+
 const pageTitles = [
   ['Servicios', 'Servicios'],
   ['Stacks', 'Stacks'],
@@ -47,9 +74,10 @@ const pageTitles = [
  * the real bridge, answering from small fixed tables and recording each call.
  * With `settings`, the stored configuration's settings and the theme the shell
  * hands the page; with `holdConfig`, get_config answers only once
- * window.__shellReleaseConfig() is called.
+ * window.__shellReleaseConfig() is called. With `stacks`, the stored stacks;
+ * with `actionError`, what every service action fails with.
  */
-function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, shellTheme, holdConfig = false }) {
+function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, shellTheme, holdConfig = false, stacks, actionError, holdActions = false }) {
   const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
   const categories = ['web', 'database', 'runtime', 'containers', 'messaging', 'tools'];
   const services = [
@@ -58,7 +86,12 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
     ...(masked ? [{ ...unit('masked.service', 'Masked', 'web', 'service', false), canToggle: false }] : []),
   ];
   window.__shellAddService = (name, category, active = true) => services.unshift(unit(name, name, category, 'service', active));
-  let config = { favorites: [], stacks: [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: settings ?? { theme: 'system', language: '', closeToTray: false } };
+  let config = { favorites: [], stacks: stacks ?? [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: settings ?? { theme: 'system', language: '', closeToTray: false } };
+  // With holdActions, a service action answers only once window.__shellReleaseActions() is called.
+  let releaseActions;
+  const actionsReleased = new Promise((resolve) => (releaseActions = resolve));
+  window.__shellReleaseActions = releaseActions;
+  if (!holdActions) releaseActions();
   const configReleased = new Promise((resolve) => {
     window.__shellReleaseConfig = resolve;
     if (!holdConfig) resolve();
@@ -81,7 +114,7 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
           config = args.config;
           return Promise.resolve(null);
         case 'service_action':
-          return Promise.reject({ kind: 'unauthorized', message: 'Autorización denegada o cancelada' });
+          return actionsReleased.then(() => Promise.reject(actionError ?? { kind: 'unauthorized', message: 'Autorización denegada o cancelada' }));
         case 'service_logs':
           return Promise.resolve({ lines: [], restricted: true });
         case 'autostart:is_enabled':
@@ -479,6 +512,230 @@ export const tests = [
         await page.keyboard.press('Escape');
         await menu.waitFor({ state: 'detached', timeout });
       }
+    },
+  },
+  {
+    name: 'a closed details sheet gives the focus back to what opened it, or to the menu button when that was a menu item',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.goto(url);
+      const nginx = card(page, 'nginx.service');
+      await nginx.waitFor({ timeout });
+      const details = nginx.getByRole('button', { name: 'Detalles' });
+      const menuButton = nginx.getByRole('button', { name: 'Más acciones para Nginx' });
+      const sheet = page.getByRole('dialog', { name: 'nginx.service' });
+      const fromMenu = async (how) => {
+        if (how === 'keyboard') {
+          await menuButton.focus();
+          await page.keyboard.press('Enter');
+          await page.getByRole('menuitem', { name: 'Detalles' }).focus();
+          await page.keyboard.press('Enter');
+        } else {
+          await menuButton.click();
+          await page.getByRole('menuitem', { name: 'Detalles' }).click();
+        }
+      };
+      for (const [opener, open, close, expected] of [
+        ['the details button, by Enter', () => details.focus().then(() => page.keyboard.press('Enter')), 'Escape', details],
+        ['the details button, by click', () => details.click(), 'close button', details],
+        ['the menu\'s details item, by keyboard', () => fromMenu('keyboard'), 'Escape', menuButton],
+        ['the menu\'s details item, by pointer', () => fromMenu('pointer'), 'close button', menuButton],
+      ]) {
+        await open();
+        await sheet.waitFor({ timeout });
+        await closeDialog(page, sheet, close);
+        await expectFocus(page, expected, `${opener}, closed by ${close}`);
+      }
+      // The next Tab goes on from the card, not from the sidebar.
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.closest('article')?.dataset.unit), 'nginx.service');
+    },
+  },
+  {
+    name: 'a closed stack editor or delete confirmation gives the focus back to its opener, or to a neighbour once the stack is gone',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const stack = (id, name) => ({ id, name, color: '#6366f1', units: ['nginx.service'], startOnLaunch: false });
+      await page.addInitScript(fakeShell, { servicesFail: false, stacks: [stack('web', 'Web'), stack('db', 'Datos'), stack('ops', 'Ops')] });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      await page.keyboard.press('Control+2');
+      await heading(page, 'Stacks');
+      const newStack = page.getByRole('button', { name: 'Nuevo stack' }).first();
+      const menuButton = (id) => page.locator(`article[data-stack="${id}"]`).getByRole('button', { name: 'Editar' });
+      const fromMenu = (id, item) => async () => {
+        await menuButton(id).focus();
+        await page.keyboard.press('Enter');
+        await page.getByRole('menuitem', { name: item }).focus();
+        await page.keyboard.press('Enter');
+      };
+      const byEnter = (locator) => () => locator.focus().then(() => page.keyboard.press('Enter'));
+      const editor = page.getByRole('dialog', { name: /stack$/ });
+      const confirm = page.getByRole('dialog', { name: 'Eliminar' });
+      const fillNew = async () => {
+        await editor.getByRole('textbox').first().fill('Nueva');
+        await editor.getByTestId('editor-candidates').getByRole('button', { name: /Nginx/ }).click();
+      };
+      for (const [opener, open, dialog, close, expected] of [
+        ['"Nuevo stack"', byEnter(newStack), editor, 'Escape', newStack],
+        ['"Nuevo stack"', () => newStack.click(), editor, 'Cancelar', newStack],
+        ['"Nuevo stack"', byEnter(newStack), editor, fillNew, newStack],
+        ['the edit item of Web\'s menu', fromMenu('web', 'Editar'), editor, 'Escape', menuButton('web')],
+        ['the edit item of Web\'s menu', fromMenu('web', 'Editar'), editor, 'Guardar', menuButton('web')],
+        ['the delete item of Web\'s menu', fromMenu('web', 'Eliminar'), confirm, 'Cancelar', menuButton('web')],
+        ['the delete item of Web\'s menu', fromMenu('web', 'Eliminar'), confirm, 'close button', menuButton('web')],
+        // The card is gone with its menu: the next card, else the one before, else "Nuevo stack".
+        ['the delete item of Web\'s menu', fromMenu('web', 'Eliminar'), confirm, 'Eliminar', menuButton('db')],
+        ['the delete item of the last card\'s menu', fromMenu('nueva', 'Eliminar'), confirm, 'Eliminar', menuButton('ops')],
+        ['the delete item of Ops\' menu', fromMenu('ops', 'Eliminar'), confirm, 'Eliminar', menuButton('db')],
+        ['the delete item of the only card\'s menu', fromMenu('db', 'Eliminar'), confirm, 'Eliminar', newStack],
+      ]) {
+        await open();
+        await dialog.waitFor({ timeout });
+        if (typeof close === 'function') {
+          await close();
+          await dialog.getByRole('button', { name: 'Guardar' }).click();
+        } else {
+          await closeDialog(page, dialog, close);
+        }
+        await expectFocus(page, expected, `${opener}, closed by ${typeof close === 'function' ? 'Guardar' : close}`);
+      }
+    },
+  },
+  {
+    name: 'a closed terminate dialog gives the focus back to the same row button, also after polls moved the row',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      const row = page.locator('[role=row][data-pid="1259"]');
+      await row.waitFor({ timeout });
+      const terminate = row.getByRole('button', { name: 'Terminar firefox' });
+      const dialog = page.getByRole('dialog', { name: '¿Terminar «firefox» (PID 1259)?' });
+      for (const [open, close] of [
+        [() => terminate.focus().then(() => page.keyboard.press('Enter')), 'Escape'],
+        [() => row.hover().then(() => terminate.click()), 'Cancelar'],
+      ]) {
+        await page.evaluate(() => (window.__opener = document.querySelector('[role=row][data-pid="1259"] button')));
+        await open();
+        await dialog.waitFor({ timeout });
+        // A poll while it is open: the preview's CPU figures move the rows.
+        await page.waitForTimeout(2500);
+        await closeDialog(page, dialog, close);
+        await expectFocus(page, terminate, `closed by ${close}`);
+        assert.equal(await page.evaluate(() => document.activeElement === window.__opener), true, 'the focus went to another node');
+      }
+    },
+  },
+  {
+    name: 'toasts over the open details sheet take clicks and keys, and their logs button switches the sheet',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const jobFailed = { kind: 'jobFailed', message: 'failed' };
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, actionError: jobFailed, holdActions: true });
+      await page.goto(url);
+      // Two actions wait in the back end while another unit's sheet opens; then both fail.
+      for (const unit of ['extra-000.service', 'extra-001.service']) await card(page, unit).getByRole('switch').click();
+      await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).click();
+      const sheetOf = (unit) => page.getByRole('dialog', { name: unit });
+      await sheetOf('nginx.service').waitFor({ timeout });
+      await page.evaluate(() => window.__shellReleaseActions());
+      const failures = page.locator('[data-sonner-toast]').filter({ has: page.getByRole('button', { name: 'Ver registros' }) });
+      await page.waitForFunction(() => document.querySelectorAll('[data-sonner-toast][data-mounted=true]').length === 2, null, { timeout });
+      const inSheet = () => page.evaluate(() => document.activeElement?.closest('[role=dialog]') != null);
+      const inToasts = () => page.evaluate(() => document.activeElement?.closest('[data-sonner-toaster]') != null);
+
+      // What is under the front toast is the toast, not the sheet beneath it.
+      const front = page.locator('[data-sonner-toast][data-front=true]');
+      await front.waitFor({ timeout });
+      // Once it has slid in.
+      await front.evaluate((toast) => Promise.all(toast.getAnimations().map((a) => a.finished)));
+      const hit = await front.evaluate((toast) => {
+        const box = toast.getBoundingClientRect();
+        const there = document.elementFromPoint(box.left + 12, box.top + box.height / 2);
+        return toast.contains(there) || (there?.closest('[role=dialog]') ? 'the sheet' : there?.tagName);
+      });
+      assert.equal(hit, true, `a pointer on the toast reaches what is beneath it: ${hit}`);
+
+      // The region's shortcut moves the focus into the toasts; Escape there leaves the sheet open
+      // and gives the focus back to it.
+      await page.keyboard.press('Alt+KeyT');
+      await page.waitForFunction(() => document.activeElement?.closest('[data-sonner-toaster]') !== null, null, { timeout: 3000 }).catch(() => {});
+      assert.equal(await inToasts(), true, `the shortcut left the focus on ${await describeFocus(page)}`);
+      await page.keyboard.press('Escape');
+      await page.waitForTimeout(300);
+      assert.equal(await sheetOf('nginx.service').isVisible(), true, 'Escape in the toasts closed the sheet');
+      assert.equal(await inSheet(), true, `Escape in the toasts left the focus on ${await describeFocus(page)}`);
+
+      // By keyboard: the shortcut, Tab to a logs button, Enter.
+      await page.keyboard.press('Alt+KeyT');
+      // The title of the toast whose logs button has the focus.
+      const onLogsButton = () =>
+        page.evaluate(() => {
+          const e = document.activeElement;
+          return e?.textContent === 'Ver registros' && e.closest('[data-sonner-toast]').querySelector('[data-title]').textContent;
+        });
+      for (let i = 0; i < 8 && !(await onLogsButton()); i++) await page.keyboard.press('Tab');
+      const chosen = await onLogsButton();
+      assert.ok(chosen, `Tab never reached a logs button; the focus is on ${await describeFocus(page)}`);
+      const [first, second] = chosen === 'Extra 0' ? ['extra-000.service', 'extra-001.service'] : ['extra-001.service', 'extra-000.service'];
+      await page.keyboard.press('Enter');
+      await sheetOf(first).waitFor({ timeout });
+      await failures.filter({ hasText: chosen }).waitFor({ state: 'detached', timeout });
+      await page.waitForFunction(() => document.activeElement?.closest('[role=dialog]') !== null, null, { timeout: 3000 }).catch(() => {});
+      assert.equal(await inSheet(), true, `the used toast left the focus on ${await describeFocus(page)}`);
+
+      // By pointer: the other toast's logs button.
+      await failures.getByRole('button', { name: 'Ver registros' }).click();
+      await sheetOf(second).waitFor({ timeout });
+      await failures.waitFor({ state: 'detached', timeout });
+
+      // A toast's close button closes the toast alone.
+      await sheetOf(second).getByRole('button', { name: 'Iniciar' }).click();
+      const panelFailure = page.locator('[data-sonner-toast]').filter({ hasText: 'El servicio no pudo completar la operación' });
+      await panelFailure.waitFor({ timeout });
+      await panelFailure.getByRole('button', { name: 'Cerrar' }).click();
+      await panelFailure.waitFor({ state: 'detached', timeout });
+      await page.waitForTimeout(300);
+      assert.equal(await sheetOf(second).isVisible(), true, 'the toast\'s close button closed the sheet');
+    },
+  },
+  {
+    name: 'a toast\'s logs button or retry brings back the services page it came from',
+    // The blocked fetch of the sheet's code, and React's report of the failure it caught.
+    expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],
+    ownNavigation: true,
+    async run({ page, url }) {
+      let blocked = true;
+      await page.route(/\/assets\/DetailsSheet-[\w-]+\.js$/, (route) => (blocked ? route.abort() : route.continue()));
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, actionError: { kind: 'jobFailed', message: 'failed' }, holdActions: true });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      const leave = async () => {
+        await page.keyboard.press('Control+2');
+        await heading(page, 'Stacks');
+      };
+
+      // The sheet's code fails to load; its retry comes after the user went to another page.
+      await card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).click();
+      const report = toast(page, 'No se pudo cargar esta parte de la ventana.');
+      await report.waitFor({ timeout });
+      await leave();
+      blocked = false;
+      // The page under an open sheet is hidden from the accessibility tree: found by its markup.
+      const servicesShown = () => page.locator('#main h1').filter({ hasText: /^Servicios$/ }).waitFor({ timeout });
+      await report.getByRole('button', { name: 'Reintentar' }).click();
+      await page.getByRole('dialog', { name: 'nginx.service' }).waitFor({ timeout });
+      await servicesShown();
+      await page.keyboard.press('Escape');
+      await page.getByRole('dialog').waitFor({ state: 'detached', timeout });
+
+      // A start fails after the user went to another page; its logs button still shows them.
+      await card(page, 'extra-001.service').getByRole('switch').click();
+      await leave();
+      await page.evaluate(() => window.__shellReleaseActions());
+      await toast(page, 'Extra 1').getByRole('button', { name: 'Ver registros' }).click();
+      await page.getByRole('dialog', { name: 'extra-001.service' }).waitFor({ timeout });
+      await servicesShown();
     },
   },
   {

@@ -1,8 +1,9 @@
 import { startTransition, Suspense, useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Toaster } from 'sonner';
 import { useConfig, useServices } from '../api/hooks';
+import { trackOpeners } from '../components/ui/openers';
 import { LoadBoundary } from '../components/ui/LoadBoundary';
+import { Toasts } from '../components/ui/Toasts';
 import { TooltipProvider } from '../components/ui/Tooltip';
 import { resolveLanguage } from '../i18n';
 import { TranslationProvider } from '../i18n/useT';
@@ -43,11 +44,28 @@ function useLanguageSetting(language: string | undefined, loaded: boolean): void
   }, [language, loaded, i18n]);
 }
 
+/**
+ * What the main area shows: a page, and on the services page the unit whose details are open. The
+ * unit lives here, not in the page, so that a toast's action can show a unit's details after the
+ * user has left the page it came from.
+ */
+interface View {
+  page: PageId;
+  details?: string;
+}
+
 export function App() {
-  const [page, setPageNow] = useState<PageId>('services');
+  const [view, setView] = useState<View>({ page: 'services' });
+  const { page } = view;
   // A page renders in slices instead of one long task, and the old page stays
-  // up while a new one loads its code.
-  const setPage = useCallback((next: PageId) => startTransition(() => setPageNow(next)), []);
+  // up while a new one loads its code. Leaving a page forgets its open sheet.
+  const setPage = useCallback(
+    (next: PageId) => startTransition(() => setView((current) => (current.page === next ? current : { page: next }))),
+    [],
+  );
+  const showDetails = useCallback((unit: string) => setView({ page: 'services', details: unit }), []);
+  const closeDetails = useCallback(() => setView((current) => ({ page: current.page })), []);
+  useEffect(trackOpeners, []);
   const config = useConfig();
   const services = useServices();
   const dark = useTheme(config.data?.settings.theme ?? startTheme());
@@ -68,7 +86,14 @@ export function App() {
               {/* Outside the keyed page, so a switch keeps the old page until the new one has loaded. */}
               <Suspense>
                 <div key={page} className={cn('animate-fade-in', page === 'processes' && 'h-full')}>
-                  {page === 'services' && <ServicesPage onShowStacks={showStacks} />}
+                  {page === 'services' && (
+                    <ServicesPage
+                      onShowStacks={showStacks}
+                      openUnit={view.details}
+                      onOpenDetails={showDetails}
+                      onCloseDetails={closeDetails}
+                    />
+                  )}
                   <LoadBoundary>
                     {page === 'stacks' && <stacks.Component />}
                     {page === 'processes' && <processes.Component />}
@@ -78,14 +103,7 @@ export function App() {
               </Suspense>
             </main>
           </div>
-          <Toaster
-            position="bottom-right"
-            dir="ltr"
-            richColors
-            closeButton
-            theme={dark ? 'dark' : 'light'}
-            toastOptions={{ className: 'font-sans' }}
-          />
+          <Toasts dark={dark} />
         </TooltipProvider>
       </TranslationProvider>
     </DarkModeContext.Provider>

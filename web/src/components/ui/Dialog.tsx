@@ -1,9 +1,12 @@
 import * as DialogPrimitive from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
-import { forwardRef, type ComponentPropsWithoutRef, type ReactNode } from 'react';
+import { forwardRef, useRef, type ComponentPropsWithoutRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn } from '../../lib/cn';
 import { Button } from './Button';
+import { useFocusReturn, type FocusTarget } from './focusReturn';
+import { isInToasts } from './Toasts';
+import { ToastsInModal } from './ToastsInModal';
 
 export const DialogOverlay = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<typeof DialogPrimitive.Overlay>>(
   function DialogOverlay({ className, ...props }, ref) {
@@ -28,9 +31,41 @@ function CloseButton({ className }: { className?: string }) {
   );
 }
 
-interface DialogProps {
+interface LayerProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
+  /**
+   * Where the focus goes on closing when the control that opened the layer, and the button of
+   * the menu that control sat in, are gone.
+   */
+  fallbackFocus?: FocusTarget;
+}
+
+/**
+ * What a dialog and a sheet share as modal layers: the focus goes back to what opened them, and
+ * the toasts above them stay usable. A press on a toast is not a press outside the layer, and
+ * Escape in the toasts only leaves them, for the place in the layer the focus came from.
+ */
+function useModalLayer(open: boolean, fallbackFocus: FocusTarget | undefined) {
+  const content = useRef<HTMLDivElement>(null);
+  const onCloseAutoFocus = useFocusReturn(open, fallbackFocus);
+  return {
+    ref: content,
+    onCloseAutoFocus,
+    onPointerDownOutside: (event: Event) => {
+      if (isInToasts(event.target)) event.preventDefault();
+    },
+    onEscapeKeyDown: (event: KeyboardEvent) => {
+      if (!isInToasts(event.target)) return;
+      event.preventDefault();
+      // The toast region gives the focus back to where it came from as it loses it.
+      (event.target as HTMLElement).blur();
+      if (!content.current?.contains(document.activeElement)) content.current?.focus();
+    },
+  };
+}
+
+interface DialogProps extends LayerProps {
   title: ReactNode;
   description?: ReactNode;
   footer?: ReactNode;
@@ -39,12 +74,24 @@ interface DialogProps {
   onOpenAutoFocus?: (event: Event) => void;
 }
 
-export function Dialog({ open, onOpenChange, title, description, footer, children, className, onOpenAutoFocus }: DialogProps) {
+export function Dialog({
+  open,
+  onOpenChange,
+  fallbackFocus,
+  title,
+  description,
+  footer,
+  children,
+  className,
+  onOpenAutoFocus,
+}: DialogProps) {
+  const layer = useModalLayer(open, fallbackFocus);
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>
         <DialogOverlay />
         <DialogPrimitive.Content
+          {...layer}
           onOpenAutoFocus={onOpenAutoFocus}
           {...(description === undefined ? { 'aria-describedby': undefined } : {})}
           className={cn(
@@ -64,26 +111,27 @@ export function Dialog({ open, onOpenChange, title, description, footer, childre
           </div>
           {children && <div className="min-h-0 flex-1 overflow-y-auto px-5 pb-2">{children}</div>}
           {footer && <div className="flex justify-end gap-2 px-5 pt-3 pb-5">{footer}</div>}
+          <ToastsInModal layer={layer.ref} />
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>
   );
 }
 
-interface SheetProps {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
+interface SheetProps extends LayerProps {
   title: string;
   children?: ReactNode;
   className?: string;
 }
 
-export function Sheet({ open, onOpenChange, title, children, className }: SheetProps) {
+export function Sheet({ open, onOpenChange, fallbackFocus, title, children, className }: SheetProps) {
+  const layer = useModalLayer(open, fallbackFocus);
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>
         <DialogOverlay />
         <DialogPrimitive.Content
+          {...layer}
           aria-describedby={undefined}
           className={cn(
             'fixed top-2 right-2 bottom-2 z-50 flex w-[min(94vw,32rem)] flex-col overflow-hidden',
@@ -94,6 +142,7 @@ export function Sheet({ open, onOpenChange, title, children, className }: SheetP
           <DialogPrimitive.Title className="sr-only">{title}</DialogPrimitive.Title>
           <CloseButton className="absolute top-3 right-3 z-10" />
           <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+          <ToastsInModal layer={layer.ref} />
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>

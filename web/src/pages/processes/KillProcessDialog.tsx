@@ -39,6 +39,14 @@ function useKillCalls(onKilled: (target: ProcessInfo) => void) {
   return { isRunning: (pid: number) => running.has(pid), start };
 }
 
+/**
+ * The terminate button of a process's row, found again where the list has put a new row in its
+ * place; with the row gone, the page's search field.
+ */
+const terminateButtonOf = (pid: number) =>
+  document.querySelector<HTMLElement>(`[role=row][data-pid="${pid}"] button`) ??
+  document.querySelector<HTMLElement>('main input[type=search]');
+
 interface KillProcessDialogProps {
   process: ProcessInfo | undefined;
   onClose: () => void;
@@ -60,6 +68,7 @@ export function KillProcessDialog({ process, onClose }: KillProcessDialogProps) 
     <Dialog
       open={process !== undefined}
       onOpenChange={(open) => !open && onClose()}
+      fallbackFocus={() => process && terminateButtonOf(process.pid)}
       title={t('processes.terminateTitle', { name: process?.name ?? '', pid: process?.pid ?? '' })}
       description={t('processes.terminateBody')}
       footer={

@@ -9,6 +9,7 @@ import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
 import { Button } from '../../components/ui/Button';
 import { CopyCommand } from '../../components/ui/CopyCommand';
 import { Sheet } from '../../components/ui/Dialog';
+import type { FocusTarget } from '../../components/ui/focusReturn';
 import { Skeleton } from '../../components/ui/Skeleton';
 import { isTransitional, StatusBadge } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
@@ -23,11 +24,18 @@ interface DetailsSheetProps {
   favorite: boolean;
   onToggleFavorite: (unit: string) => void;
   onClose: () => void;
+  /** Where the focus goes on closing when what opened the sheet is gone. */
+  fallbackFocus?: FocusTarget;
 }
 
-export function DetailsSheet({ unit, favorite, onToggleFavorite, onClose }: DetailsSheetProps) {
+export function DetailsSheet({ unit, favorite, onToggleFavorite, onClose, fallbackFocus }: DetailsSheetProps) {
   return (
-    <Sheet open={unit !== undefined} onOpenChange={(open) => !open && onClose()} title={unit ?? ''}>
+    <Sheet
+      open={unit !== undefined}
+      onOpenChange={(open) => !open && onClose()}
+      title={unit ?? ''}
+      fallbackFocus={fallbackFocus}
+    >
       {unit !== undefined && <DetailsPanel unit={unit} favorite={favorite} onToggleFavorite={onToggleFavorite} />}
     </Sheet>
   );

@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useDeferredValue, useMemo, useState } from 'react';
+import { Suspense, useCallback, useDeferredValue, useMemo, useRef, useState } from 'react';
 import { SearchX, TriangleAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
@@ -36,7 +36,25 @@ const detailsSheet = lazyComponent(() => import('./DetailsSheet').then((module) 
 
 const noFavorites: ReadonlySet<string> = new Set();
 
-export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
+interface ServicesPageProps {
+  onShowStacks: () => void;
+  /** The unit whose details sheet is open. */
+  openUnit: string | undefined;
+  /** Opens a unit's details; it outlives the page, so a toast's action can use it later. */
+  onOpenDetails: (unit: string) => void;
+  onCloseDetails: () => void;
+}
+
+/** The first button of a unit's card opens its details. */
+const detailsButtonOf = (unit: string) =>
+  document.querySelector<HTMLElement>(`article[data-unit="${CSS.escape(unit)}"] button`);
+
+export function ServicesPage({
+  onShowStacks,
+  openUnit,
+  onOpenDetails: openDetails,
+  onCloseDetails: closeDetails,
+}: ServicesPageProps) {
   const { t } = useTranslation();
   const services = useServices();
   const config = useConfig();
@@ -45,8 +63,8 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
   const deferredSearch = useDeferredValue(search);
   const [view, setView] = useState<ServiceView>('dev');
   const [filter, setFilter] = useState<StatusFilter>('all');
-  const [openUnit, setOpenUnit] = useState<string>();
   const [dismissed, setDismissed] = useState(isSuggestionDismissed);
+  const toolbar = useRef<HTMLDivElement>(null);
 
   const favoriteList = config.data?.favorites;
   const favorites = useMemo(() => (favoriteList ? new Set(favoriteList) : noFavorites), [favoriteList]);
@@ -70,8 +88,6 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
       })),
     [updateConfig],
   );
-  const openDetails = useCallback((unit: string) => setOpenUnit(unit), []);
-  const closeDetails = useCallback(() => setOpenUnit(undefined), []);
 
   const createSuggested = () => {
     if (!suggestion) return;
@@ -119,7 +135,7 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
           />
         }
         extra={
-          <div className="flex flex-wrap items-center gap-3">
+          <div ref={toolbar} className="flex flex-wrap items-center gap-3">
             <SearchField value={search} onChange={setSearch} className="w-full max-w-sm" />
             <SegmentedControl aria-label={t('common.all')} value={filter} onChange={setFilter} options={filterOptions} />
           </div>
@@ -168,6 +184,8 @@ export function ServicesPage({ onShowStacks }: { onShowStacks: () => void }) {
               favorite={favorites.has(openUnit)}
               onToggleFavorite={toggleFavorite}
               onClose={closeDetails}
+              // Opened from a toast or from a card no longer shown: the unit's card, else the search.
+              fallbackFocus={() => detailsButtonOf(openUnit) ?? toolbar.current?.querySelector('input')}
             />
           </Suspense>
         </LoadBoundary>

@@ -2,19 +2,23 @@ import { useTranslation } from 'react-i18next';
 import type { Stack } from '../../api/types';
 import { Button } from '../../components/ui/Button';
 import { Dialog } from '../../components/ui/Dialog';
+import type { FocusTarget } from '../../components/ui/focusReturn';
 
 interface DeleteStackDialogProps {
   stack: Stack | undefined;
   onConfirm: (stack: Stack) => void;
   onCancel: () => void;
+  /** Where the focus goes on closing when what opened the confirmation is gone. */
+  fallbackFocus?: FocusTarget;
 }
 
-export function DeleteStackDialog({ stack, onConfirm, onCancel }: DeleteStackDialogProps) {
+export function DeleteStackDialog({ stack, onConfirm, onCancel, fallbackFocus }: DeleteStackDialogProps) {
   const { t } = useTranslation();
   return (
     <Dialog
       open={stack !== undefined}
       onOpenChange={(open) => !open && onCancel()}
+      fallbackFocus={fallbackFocus}
       title={t('common.delete')}
       description={t('stacks.deleteConfirm', { name: stack?.name ?? '' })}
       footer={

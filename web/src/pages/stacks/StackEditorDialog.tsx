@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import type { ServiceInfo, Stack } from '../../api/types';
 import { Button } from '../../components/ui/Button';
 import { Dialog } from '../../components/ui/Dialog';
+import type { FocusTarget } from '../../components/ui/focusReturn';
 import { editorFormId, StackEditorForm } from './StackEditorForm';
 import type { EditorValues } from './stacks';
 
@@ -12,9 +13,11 @@ interface StackEditorDialogProps {
   services: readonly ServiceInfo[];
   onSave: (values: EditorValues) => void;
   onOpenChange: (open: boolean) => void;
+  /** Where the focus goes on closing when what opened the editor is gone. */
+  fallbackFocus?: FocusTarget;
 }
 
-export function StackEditorDialog({ open, stack, services, onSave, onOpenChange }: StackEditorDialogProps) {
+export function StackEditorDialog({ open, stack, services, onSave, onOpenChange, fallbackFocus }: StackEditorDialogProps) {
   const { t } = useTranslation();
   // The form reports whether it can be saved so the footer button can follow it.
   const [canSave, setCanSave] = useState(false);
@@ -22,6 +25,7 @@ export function StackEditorDialog({ open, stack, services, onSave, onOpenChange 
     <Dialog
       open={open}
       onOpenChange={onOpenChange}
+      fallbackFocus={fallbackFocus}
       title={t(stack ? 'editor.editTitle' : 'editor.createTitle')}
       className="w-[min(94vw,40rem)]"
       footer={

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Layers, Plus } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
@@ -15,6 +15,15 @@ import { applyEditorValues, type EditorValues } from './stacks';
 
 const noServices: never[] = [];
 
+const menuButtonOf = (stackId: string) =>
+  document.querySelector<HTMLElement>(`article[data-stack="${CSS.escape(stackId)}"] [aria-haspopup=menu]`);
+
+/** A stack's card and then its neighbours, the next one first: where the focus can go back. */
+function cardAndNeighbours(stacks: readonly Stack[], stack: Stack): string[] {
+  const index = stacks.findIndex((s) => s.id === stack.id);
+  return [stack.id, stacks[index + 1]?.id, stacks[index - 1]?.id].filter((id): id is string => id !== undefined);
+}
+
 export function StacksPage() {
   const { t } = useTranslation();
   const config = useConfig();
@@ -23,10 +32,22 @@ export function StacksPage() {
   const [editorOpen, setEditorOpen] = useState(false);
   const [editing, setEditing] = useState<Stack>();
   const [deleting, setDeleting] = useState<Stack>();
+  const newStackButton = useRef<HTMLButtonElement>(null);
+  // Once a dialog closes and what opened it is gone with its card: the menu button of the first
+  // of these cards still shown, else "Nuevo stack".
+  const focusCards = useRef<string[]>([]);
+  const fallbackFocus = () =>
+    focusCards.current.map(menuButtonOf).find((button) => button !== null) ?? newStackButton.current;
+  const stacks = config.data?.stacks ?? [];
 
   const openEditor = (stack?: Stack) => {
+    focusCards.current = stack ? cardAndNeighbours(stacks, stack) : [];
     setEditing(stack);
     setEditorOpen(true);
+  };
+  const askDelete = (stack: Stack) => {
+    focusCards.current = cardAndNeighbours(stacks, stack);
+    setDeleting(stack);
   };
   const save = (values: EditorValues) => {
     updateConfig((c) => ({ ...c, stacks: applyEditorValues(c.stacks, editing, values) }));
@@ -39,16 +60,15 @@ export function StacksPage() {
   const setStartOnLaunch = (stack: Stack, on: boolean) =>
     updateConfig((c) => ({ ...c, stacks: c.stacks.map((s) => (s.id === stack.id ? { ...s, startOnLaunch: on } : s)) }));
 
-  const newButton = (
-    <Button variant="primary" icon={<Plus />} onClick={() => openEditor()}>
+  const newButton = (ref?: typeof newStackButton) => (
+    <Button ref={ref} variant="primary" icon={<Plus />} onClick={() => openEditor()}>
       {t('stacks.new')}
     </Button>
   );
-  const stacks = config.data?.stacks ?? [];
 
   return (
     <>
-      <PageHeader title={t('stacks.title')} subtitle={t('stacks.subtitle')} actions={newButton} />
+      <PageHeader title={t('stacks.title')} subtitle={t('stacks.subtitle')} actions={newButton(newStackButton)} />
       <div className="px-8 pb-8">
         {config.isPending ? (
           <div className="grid grid-cols-[repeat(auto-fill,minmax(20rem,1fr))] gap-5">
@@ -56,7 +76,7 @@ export function StacksPage() {
             <Skeleton className="h-80 rounded-2xl" />
           </div>
         ) : stacks.length === 0 ? (
-          <EmptyState icon={<Layers />} title={t('stacks.empty')} hint={t('stacks.emptyHint')} action={newButton} />
+          <EmptyState icon={<Layers />} title={t('stacks.empty')} hint={t('stacks.emptyHint')} action={newButton()} />
         ) : (
           <Glide
             itemKey="stack"
@@ -69,7 +89,7 @@ export function StacksPage() {
                 stack={stack}
                 services={services}
                 onEdit={openEditor}
-                onDelete={setDeleting}
+                onDelete={askDelete}
                 onToggleStartOnLaunch={setStartOnLaunch}
               />
             ))}
@@ -82,8 +102,14 @@ export function StacksPage() {
         services={services}
         onSave={save}
         onOpenChange={setEditorOpen}
+        fallbackFocus={fallbackFocus}
       />
-      <DeleteStackDialog stack={deleting} onConfirm={remove} onCancel={() => setDeleting(undefined)} />
+      <DeleteStackDialog
+        stack={deleting}
+        onConfirm={remove}
+        onCancel={() => setDeleting(undefined)}
+        fallbackFocus={fallbackFocus}
+      />
     </>
   );
 }
