@@ -39,6 +39,8 @@ interface LayerProps {
    * the menu that control sat in, are gone.
    */
   fallbackFocus?: FocusTarget;
+  /** The layer closes because its action removes what opened it: the focus goes to `fallbackFocus`. */
+  openerGone?: boolean;
 }
 
 /**
@@ -46,9 +48,9 @@ interface LayerProps {
  * the toasts above them stay usable. A press on a toast is not a press outside the layer, and
  * Escape in the toasts only leaves them, for the place in the layer the focus came from.
  */
-function useModalLayer(open: boolean, fallbackFocus: FocusTarget | undefined) {
+function useModalLayer({ open, fallbackFocus, openerGone }: LayerProps) {
   const content = useRef<HTMLDivElement>(null);
-  const onCloseAutoFocus = useFocusReturn(open, fallbackFocus);
+  const onCloseAutoFocus = useFocusReturn(open, fallbackFocus, openerGone);
   return {
     ref: content,
     onCloseAutoFocus,
@@ -78,6 +80,7 @@ export function Dialog({
   open,
   onOpenChange,
   fallbackFocus,
+  openerGone,
   title,
   description,
   footer,
@@ -85,7 +88,7 @@ export function Dialog({
   className,
   onOpenAutoFocus,
 }: DialogProps) {
-  const layer = useModalLayer(open, fallbackFocus);
+  const layer = useModalLayer({ open, onOpenChange, fallbackFocus, openerGone });
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>
@@ -125,7 +128,7 @@ interface SheetProps extends LayerProps {
 }
 
 export function Sheet({ open, onOpenChange, fallbackFocus, title, children, className }: SheetProps) {
-  const layer = useModalLayer(open, fallbackFocus);
+  const layer = useModalLayer({ open, onOpenChange, fallbackFocus });
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>

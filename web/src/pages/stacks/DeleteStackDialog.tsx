@@ -10,15 +10,18 @@ interface DeleteStackDialogProps {
   onCancel: () => void;
   /** Where the focus goes on closing when what opened the confirmation is gone. */
   fallbackFocus?: FocusTarget;
+  /** Closing because the stack was deleted: its card, which opened the confirmation, goes. */
+  deleted: boolean;
 }
 
-export function DeleteStackDialog({ stack, onConfirm, onCancel, fallbackFocus }: DeleteStackDialogProps) {
+export function DeleteStackDialog({ stack, onConfirm, onCancel, fallbackFocus, deleted }: DeleteStackDialogProps) {
   const { t } = useTranslation();
   return (
     <Dialog
       open={stack !== undefined}
       onOpenChange={(open) => !open && onCancel()}
       fallbackFocus={fallbackFocus}
+      openerGone={deleted}
       title={t('common.delete')}
       description={t('stacks.deleteConfirm', { name: stack?.name ?? '' })}
       footer={

@@ -32,6 +32,7 @@ export function StacksPage() {
   const [editorOpen, setEditorOpen] = useState(false);
   const [editing, setEditing] = useState<Stack>();
   const [deleting, setDeleting] = useState<Stack>();
+  const [deleted, setDeleted] = useState(false);
   const newStackButton = useRef<HTMLButtonElement>(null);
   // Once a dialog closes and what opened it is gone with its card: the menu button of the first
   // of these cards still shown, else "Nuevo stack".
@@ -47,6 +48,7 @@ export function StacksPage() {
   };
   const askDelete = (stack: Stack) => {
     focusCards.current = cardAndNeighbours(stacks, stack);
+    setDeleted(false);
     setDeleting(stack);
   };
   const save = (values: EditorValues) => {
@@ -54,7 +56,10 @@ export function StacksPage() {
     setEditorOpen(false);
   };
   const remove = (stack: Stack) => {
+    // The card may still be in the page as the confirmation closes: the focus goes to a neighbour.
+    focusCards.current = focusCards.current.filter((id) => id !== stack.id);
     updateConfig((c) => ({ ...c, stacks: c.stacks.filter((s) => s.id !== stack.id) }));
+    setDeleted(true);
     setDeleting(undefined);
   };
   const setStartOnLaunch = (stack: Stack, on: boolean) =>
@@ -109,6 +114,7 @@ export function StacksPage() {
         onConfirm={remove}
         onCancel={() => setDeleting(undefined)}
         fallbackFocus={fallbackFocus}
+        deleted={deleted}
       />
     </>
   );
