@@ -341,6 +341,86 @@ export const tests = [
     },
   },
   {
+    name: 'a row\'s terminate tooltip leaves the row above free: a click on its button opens its dialog',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      // By pid, so no poll reorders the rows meanwhile.
+      await page.getByRole('columnheader', { name: 'PID' }).click();
+      await page.locator('[role=row][data-pid]').nth(4).waitFor({ timeout });
+      const [upper, lower] = await page.evaluate(() =>
+        [...document.querySelectorAll('[role=row][data-pid]')]
+          .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+          .slice(2, 4)
+          .map((row) => ({ pid: row.dataset.pid, name: row.querySelector('p').textContent })),
+      );
+      const button = (row) => page.locator(`[role=row][data-pid="${row.pid}"]`).getByRole('button');
+      const from = await button(lower).boundingBox();
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.getByRole('tooltip', { name: 'Terminar' }).waitFor({ timeout });
+      // Up to the lower part of the button above, as a hand moves, and a click there.
+      const to = await button(upper).boundingBox();
+      await page.mouse.move(to.x + to.width / 2, to.y + to.height - 5, { steps: 6 });
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.getByRole('dialog', { name: `¿Terminar «${upper.name}» (PID ${upper.pid})?` }).waitFor({ timeout });
+    },
+  },
+  {
+    name: 'a hovered tooltip holds the pointer over itself and the gap to its trigger only',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      await page.getByRole('columnheader', { name: 'PID' }).click();
+      const trigger = page.locator('[role=row][data-pid]').nth(3).getByRole('button');
+      await trigger.hover();
+      const tip = page.getByRole('tooltip', { name: 'Terminar' });
+      await tip.waitFor({ timeout });
+      // Through the gap onto the bubble: it stays.
+      const box = await trigger.boundingBox();
+      const bubble = await tip.boundingBox();
+      assert.ok(bubble.x + bubble.width <= box.x, `the bubble is not beside the button: ${JSON.stringify({ box, bubble })}`);
+      await page.mouse.move(bubble.x + bubble.width / 2, bubble.y + bubble.height / 2, { steps: 6 });
+      await page.waitForTimeout(300);
+      assert.equal(await tip.isVisible(), true, 'the tooltip closed on the way to it');
+      // Just above it, where nothing of it is drawn: it goes.
+      await page.mouse.move(bubble.x + bubble.width / 2, bubble.y - 3, { steps: 2 });
+      await tip.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'Escape typed in the search while a hovered mark shows its tooltip closes the tooltip and clears the search',
+    async run({ page }) {
+      await page.keyboard.press('Control+k');
+      await page.keyboard.type('nginx');
+      const search = page.getByRole('searchbox', { name: 'Buscar' });
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length === 1);
+      await card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' }).hover();
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      await page.keyboard.press('Escape');
+      await page.getByRole('tooltip').waitFor({ state: 'detached', timeout });
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length > 1, null, { timeout });
+      assert.equal(await search.inputValue(), '');
+      assert.equal(await search.evaluate((el) => el === document.activeElement), false, 'the search kept the focus');
+    },
+  },
+  {
+    name: 'Escape in a card menu opened from the keyboard closes it while another card\'s mark shows its tooltip',
+    async run({ page }) {
+      const menuButton = card(page, 'nginx.service').getByRole('button', { name: 'Más acciones para Nginx' });
+      await menuButton.focus();
+      await page.keyboard.press('Enter');
+      const menu = page.getByRole('menu');
+      await menu.waitFor({ timeout });
+      await card(page, 'php8.4-fpm.service').getByRole('img', { name: 'Arranca con el sistema' }).hover();
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      assert.equal(await menu.isVisible(), true);
+      await page.keyboard.press('Escape');
+      await page.getByRole('tooltip').waitFor({ state: 'detached', timeout });
+      await menu.waitFor({ state: 'detached', timeout });
+      // Escape given back to the menu returns the focus to its button.
+      await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Más acciones para Nginx', null, { timeout });
+    },
+  },
+  {
     name: 'the card menu opened by Enter or Space focuses its first enabled item, the first time too',
     ownNavigation: true,
     async run({ page, url }) {

@@ -76,7 +76,8 @@ function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
       </div>
       <div role="cell" className="flex justify-end">
         {/* There from the start: wrapping the button once the pointer came replaced it under the pointer. */}
-        <Tooltip content={t('processes.terminate')}>
+        {/* Beside the button: above or below it, the bubble would lie over the next row's button. */}
+        <Tooltip content={t('processes.terminate')} side="left">
           <Button
             variant="ghost"
             size="icon-sm"
