@@ -106,9 +106,10 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
 
 /**
  * Injected after fakeShell: list_processes answers with the processes in window.__processes, so a
- * test decides what each poll shows. kill_process succeeds and the process goes with the next poll.
+ * test decides what each poll shows, and the machine's figures in `totals`. kill_process succeeds
+ * and the process goes with the next poll.
  */
-function shellProcesses(count) {
+function shellProcesses({ count, totals }) {
   window.__processes = Array.from({ length: count }, (_, i) => ({ pid: 2000 + i, parentPid: 1, name: `proc-${i}`, command: '', user: 'marta', cpu: count - i, memoryBytes: 1048576, status: 'Sleeping' }));
   const invoke = window.__HALVERN__.invoke;
   window.__HALVERN__.invoke = (cmd, args) => {
@@ -117,7 +118,7 @@ function shellProcesses(count) {
       return Promise.resolve(null);
     }
     if (cmd !== 'list_processes') return invoke(cmd, args);
-    return Promise.resolve({ processes: structuredClone(window.__processes), cpuUsage: 5, memoryUsed: 1 << 30, memoryTotal: 1 << 32, uptimeSecs: 600, currentUser: 'marta' });
+    return Promise.resolve({ processes: structuredClone(window.__processes), cpuUsage: 5, memoryUsed: 1 << 30, memoryTotal: 1 << 32, uptimeSecs: 600, currentUser: 'marta', ...totals });
   };
 }
 
@@ -742,7 +743,7 @@ export const tests = [
     ownNavigation: true,
     async run({ page, url }) {
       await page.addInitScript(fakeShell, { servicesFail: false });
-      await page.addInitScript(shellProcesses, 40);
+      await page.addInitScript(shellProcesses, { count: 40 });
       await page.goto(url);
       await page.keyboard.press('Control+3');
       const pids = Array.from({ length: 40 }, (_, i) => 2000 + i);
@@ -802,7 +803,7 @@ export const tests = [
     ownNavigation: true,
     async run({ page, url }) {
       await page.addInitScript(fakeShell, { servicesFail: false });
-      await page.addInitScript(shellProcesses, 10);
+      await page.addInitScript(shellProcesses, { count: 10 });
       await page.goto(url);
       await page.keyboard.press('Control+3');
       const pids = Array.from({ length: 10 }, (_, i) => 2000 + i);
@@ -825,7 +826,7 @@ export const tests = [
     ownNavigation: true,
     async run({ page, url }) {
       await page.addInitScript(fakeShell, { servicesFail: false });
-      await page.addInitScript(shellProcesses, 300);
+      await page.addInitScript(shellProcesses, { count: 300 });
       await page.goto(url);
       await page.keyboard.press('Control+3');
       const pids = Array.from({ length: 300 }, (_, i) => 2000 + i);
@@ -846,6 +847,32 @@ export const tests = [
       await opener.evaluate((el) => el.focus());
       await page.keyboard.press('ArrowUp');
       assert.equal(await focusedRow(page), 2299);
+    },
+  },
+  {
+    name: 'every stat figure shows whole at the smallest window and wider, also with larger text',
+    ownNavigation: true,
+    async run({ page, url }) {
+      // The widest figures there are: four digits and a unit on both sides of the memory's slash.
+      const GiB = 1024 ** 3;
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.addInitScript(shellProcesses, { count: 3, totals: { cpuUsage: 100, memoryUsed: 1023 * 1024 ** 2, memoryTotal: 1023 * GiB, uptimeSecs: 99 * 86400 + 23 * 3600 } });
+      await page.goto(url);
+      await page.keyboard.press('Control+3');
+      for (const [width, height] of [[760, 520], [1024, 700], [1280, 800]]) {
+        await page.setViewportSize({ width, height });
+        for (const fontSize of ['16px', '20px']) {
+          await page.evaluate((size) => (document.documentElement.style.fontSize = size), fontSize);
+          await page.waitForFunction(() => document.querySelectorAll('p.tabular-nums.font-semibold').length === 3, null, { timeout });
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+          const figures = await page.evaluate(() =>
+            [...document.querySelectorAll('p.tabular-nums.font-semibold')].map((p) => ({ text: p.textContent, shown: p.clientWidth, needs: p.scrollWidth })),
+          );
+          assert.deepEqual(figures.map((f) => f.text), ['100%', '1023 MB / 1023 GB', '99d 23h']);
+          const cut = figures.filter((f) => f.needs > f.shown);
+          assert.deepEqual(cut, [], `figures cut at ${width}×${height}, ${fontSize}`);
+        }
+      }
     },
   },
   {

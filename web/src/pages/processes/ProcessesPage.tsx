@@ -18,7 +18,7 @@ import { KillProcessDialog } from './KillProcessDialog';
 import { ProcessList } from './ProcessList';
 import { initialSort, nextSort, reuseUnchanged, visibleProcesses, type SortKey } from './rows';
 import { SortHeader } from './SortHeader';
-import { StatCard } from './StatCard';
+import { StatCard, StatCards } from './StatCard';
 
 export function ProcessesPage() {
   const { t } = useTranslation();
@@ -75,7 +75,7 @@ export function ProcessesPage() {
         subtitle={data ? t('processes.summary', { count: data.processes.length }) : ' '}
         extra={
           <div className="flex flex-col gap-4">
-            <div className="grid grid-cols-1 gap-3 min-[40rem]:grid-cols-3">
+            <StatCards>
               <StatCard icon={<Cpu />} label={t('processes.cpu')} value={cpu === undefined ? undefined : formatPercent(cpu)} percent={cpu} />
               <StatCard
                 icon={<MemoryStick />}
@@ -84,7 +84,7 @@ export function ProcessesPage() {
                 percent={data && data.memoryTotal > 0 ? (data.memoryUsed / data.memoryTotal) * 100 : undefined}
               />
               <StatCard icon={<Clock />} label={t('processes.uptime')} value={data ? formatDuration(data.uptimeSecs) : undefined} />
-            </div>
+            </StatCards>
             <div className="flex flex-wrap items-center gap-4">
               <SearchField value={search} onChange={setSearch} className="w-full max-w-sm" />
               <label className="flex items-center gap-2 text-sm">
