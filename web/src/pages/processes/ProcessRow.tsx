@@ -99,6 +99,10 @@ function ProcessRowView({ process, style, rowIndex, tabStop, onKill }: ProcessRo
 // Rows get a fresh style object on every scroll step; only a moved row needs a new render.
 export const ProcessRow = memo(
   ProcessRowView,
-  (a, b) => a.process === b.process && a.onKill === b.onKill && a.style.transform === b.style.transform && a.rowIndex === b.rowIndex &&
+  (a, b) =>
+    a.process === b.process &&
+    a.onKill === b.onKill &&
+    a.style.transform === b.style.transform &&
+    a.rowIndex === b.rowIndex &&
     a.tabStop === b.tabStop,
 );
