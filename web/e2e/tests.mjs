@@ -429,7 +429,7 @@ export const tests = [
       // Through the gap onto the bubble: it stays.
       const box = await trigger.boundingBox();
       const bubble = await tip.boundingBox();
-      assert.ok(bubble.x + bubble.width <= box.x, `the bubble is not beside the button: ${JSON.stringify({ box, bubble })}`);
+      assert.ok(bubble.x + bubble.width <= box.x, `the bubble is not to the left of the button: ${JSON.stringify({ box, bubble })}`);
       await page.mouse.move(bubble.x + bubble.width / 2, bubble.y + bubble.height / 2, { steps: 6 });
       await page.waitForTimeout(300);
       assert.equal(await tip.isVisible(), true, 'the tooltip closed on the way to it');

@@ -58,9 +58,9 @@ function focusVisible(element: HTMLElement): boolean {
  * the pointer rests on it, at once on keyboard focus; hidden on blur, press,
  * Escape, scroll, and when the pointer leaves both the trigger and the bubble
  * (it may move onto the bubble, to read or select it, so the bubble is placed
- * where it covers no other control). The trigger only gains a few handlers; the bubble
- * exists while shown. A grid with a tooltip on every card costs nothing more
- * per card than those handlers.
+ * where it covers no other control). The trigger only gains a few handlers;
+ * the bubble exists while shown. A grid with a tooltip on every card costs
+ * nothing more per card than those handlers.
  */
 export function Tooltip({ content, children, side = 'top', className }: TooltipProps) {
   const delay = useContext(DelayContext);

@@ -100,8 +100,8 @@ export function ProcessesPage() {
           the corners instead. */}
       <div role="grid" aria-rowcount={rows.length + 1} className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
         <CardShadow />
-        {/* Clipped to the card and scrolled sideways with the rows. Its gutter matches the rows' one
-            for a scrollbar, so the two have the same width and the same sideways reach. */}
+        {/* Clipped to the card and scrolled sideways with the rows. It keeps a scrollbar's gutter as
+            the rows do, so the two are as wide and reach as far sideways. */}
         <div ref={tableHeader} className="shrink-0 overflow-x-hidden overflow-y-scroll border-b border-border">
           <div role="row" aria-rowindex={1} className={cn(processColumns, processTableMinWidth, 'h-10 text-xs font-medium text-muted')}>
             <SortHeader label={t('processes.name')} sortKey="name" sort={sort} onSort={onSort} />
