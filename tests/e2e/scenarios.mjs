@@ -539,6 +539,49 @@ ExecStart=/bin/sleep infinity
   },
 
   {
+    // The smallest window, remembered from a last run: the sidebar leaves the page 520 px.
+    name: 'processes-smallest-window',
+    async run(ctx) {
+      const home = freshHome(ctx.name);
+      const stateDir = path.join(home, '.config', 'dev.halvern.ServiceHalvern');
+      fs.mkdirSync(stateDir, { recursive: true });
+      const geometry = { width: 760, height: 520, x: 0, y: 0, prev_x: 0, prev_y: 0, maximized: false, visible: true, decorated: true, fullscreen: false };
+      fs.writeFileSync(path.join(stateDir, '.window-state.json'), JSON.stringify({ main: geometry }));
+      await withApp(ctx, home, async (app, page) => {
+        assert.deepEqual(await app.session.execute('return [window.innerWidth, window.innerHeight]'), [760, 520]);
+        await page.nav('Procesos');
+        await app.session.waitFind('[role=row][data-pid]');
+
+        // The machine's own figures, each whole.
+        const figures = await waitFor('the three stat figures', () => app.session.execute(
+          `const shown = [...document.querySelectorAll('p.tabular-nums.font-semibold')];
+           return shown.length === 3 ? shown.map((p) => ({ text: p.textContent, shown: p.clientWidth, needs: p.scrollWidth })) : null;`));
+        assert.deepEqual(figures.filter((f) => f.needs > f.shown), [], JSON.stringify(figures));
+
+        // Tab from the CPU header to the memory one: the clipped header scrolls to show it, and
+        // the rows, scrollbar and all, come along.
+        await (await page.byText('button[role=columnheader]', 'CPU')).type('\uE004');
+        await waitFor('the memory header to have the focus', () => app.session.execute(
+          `return document.activeElement?.textContent.trim() === 'Memoria'`));
+        const columns = `const header = document.querySelector('[role=row]:not([data-pid])');
+          const row = [...document.querySelectorAll('[role=row][data-pid]')].sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)[0];
+          const lefts = (r) => [...r.children].map((cell) => Math.round(cell.getBoundingClientRect().left));
+          return { header: lefts(header), row: lefts(row), scrolled: header.parentElement.scrollLeft };`;
+        const inStep = (c) => c.header.join() === c.row.join() ? c : null;
+        const focused = await waitFor('header and rows in step', async () => inStep(await app.session.execute(columns)), { timeout: 5000 });
+        assert.ok(focused.scrolled > 0, JSON.stringify(focused));
+        // Scrolled back from the rows, the header follows to the start.
+        await app.session.execute(`document.querySelector('[data-testid=process-scroller]').scrollLeft = 0`);
+        const back = await waitFor('header and rows back at the start', async () => {
+          const c = inStep(await app.session.execute(columns));
+          return c?.scrolled === 0 ? c : null;
+        }, { timeout: 5000 });
+        assert.equal(back.header[0], back.row[0]);
+      });
+    },
+  },
+
+  {
     name: 'settings-language-and-close-to-tray',
     async run(ctx) {
       const home = freshHome(ctx.name);

@@ -137,6 +137,58 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
   };
 }
 
+/**
+ * Injected after fakeShell: list_processes answers with the processes in window.__processes, so a
+ * test decides what each poll shows, and the machine's figures in `totals`. kill_process succeeds
+ * and the process goes with the next poll.
+ */
+function shellProcesses({ count, totals }) {
+  window.__processes = Array.from({ length: count }, (_, i) => ({ pid: 2000 + i, parentPid: 1, name: `proc-${i}`, command: '', user: 'marta', cpu: count - i, memoryBytes: 1048576, status: 'Sleeping' }));
+  const invoke = window.__HALVERN__.invoke;
+  window.__HALVERN__.invoke = (cmd, args) => {
+    if (cmd === 'kill_process') {
+      window.__processes = window.__processes.filter((p) => p.pid !== args.pid);
+      return Promise.resolve(null);
+    }
+    if (cmd !== 'list_processes') return invoke(cmd, args);
+    return Promise.resolve({ processes: structuredClone(window.__processes), cpuUsage: 5, memoryUsed: 1 << 30, memoryTotal: 1 << 32, uptimeSecs: 600, currentUser: 'marta', ...totals });
+  };
+}
+
+/** The pids of the process rows in the order they are seen, top to bottom. */
+function seenPids(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('[role=row][data-pid]')]
+      .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+      .map((row) => Number(row.dataset.pid)),
+  );
+}
+
+/** Gives the injected processes CPU figures that sort them in `order` (pids), and waits for a poll to show it. */
+async function pollInOrder(page, order) {
+  await page.evaluate((pids) => {
+    const cpu = new Map(pids.map((pid, i) => [pid, pids.length - i]));
+    window.__processes = window.__processes.filter((p) => cpu.has(p.pid)).map((p) => ({ ...p, cpu: cpu.get(p.pid) }));
+  }, order);
+  await page.waitForFunction(
+    (pids) => {
+      const rows = [...document.querySelectorAll('[role=row][data-pid]')].sort((a, b) => a.ariaRowIndex - b.ariaRowIndex);
+      return rows.length > 0 && rows.every((row, i) => Number(row.dataset.pid) === pids[Number(row.ariaRowIndex) - 2]) && rows.length <= pids.length;
+    },
+    order,
+    { timeout },
+  );
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+/** The pid of the row whose control has the focus, else the focused element's tag. */
+function focusedRow(page) {
+  return page.evaluate(() => {
+    const row = document.activeElement?.closest('[role=row][data-pid]');
+    return row ? Number(row.dataset.pid) : document.activeElement?.tagName;
+  });
+}
+
 export const tests = [
   {
     name: 'inside the shell the page talks to the injected bridge, never to the preview back end',
@@ -485,6 +537,86 @@ export const tests = [
 
       await page.keyboard.press('Escape');
       await sheet.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'a row\'s terminate tooltip leaves the row above free: a click on its button opens its dialog',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      // By pid, so no poll reorders the rows meanwhile.
+      await page.getByRole('columnheader', { name: 'PID' }).click();
+      await page.locator('[role=row][data-pid]').nth(4).waitFor({ timeout });
+      const [upper, lower] = await page.evaluate(() =>
+        [...document.querySelectorAll('[role=row][data-pid]')]
+          .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+          .slice(2, 4)
+          .map((row) => ({ pid: row.dataset.pid, name: row.querySelector('p').textContent })),
+      );
+      const button = (row) => page.locator(`[role=row][data-pid="${row.pid}"]`).getByRole('button');
+      const from = await button(lower).boundingBox();
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.getByRole('tooltip', { name: 'Terminar' }).waitFor({ timeout });
+      // Up to the lower part of the button above, as a hand moves, and a click there.
+      const to = await button(upper).boundingBox();
+      await page.mouse.move(to.x + to.width / 2, to.y + to.height - 5, { steps: 6 });
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.getByRole('dialog', { name: `¿Terminar «${upper.name}» (PID ${upper.pid})?` }).waitFor({ timeout });
+    },
+  },
+  {
+    name: 'a hovered tooltip holds the pointer over itself and the gap to its trigger only',
+    async run({ page }) {
+      await page.keyboard.press('Control+3');
+      await page.getByRole('columnheader', { name: 'PID' }).click();
+      const trigger = page.locator('[role=row][data-pid]').nth(3).getByRole('button');
+      await trigger.hover();
+      const tip = page.getByRole('tooltip', { name: 'Terminar' });
+      await tip.waitFor({ timeout });
+      // Through the gap onto the bubble: it stays.
+      const box = await trigger.boundingBox();
+      const bubble = await tip.boundingBox();
+      assert.ok(bubble.x + bubble.width <= box.x, `the bubble is not to the left of the button: ${JSON.stringify({ box, bubble })}`);
+      await page.mouse.move(bubble.x + bubble.width / 2, bubble.y + bubble.height / 2, { steps: 6 });
+      await page.waitForTimeout(300);
+      assert.equal(await tip.isVisible(), true, 'the tooltip closed on the way to it');
+      // Just above it, where nothing of it is drawn: it goes.
+      await page.mouse.move(bubble.x + bubble.width / 2, bubble.y - 3, { steps: 2 });
+      await tip.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'Escape typed in the search while a hovered mark shows its tooltip closes the tooltip and clears the search',
+    async run({ page }) {
+      await page.keyboard.press('Control+k');
+      await page.keyboard.type('nginx');
+      const search = page.getByRole('searchbox', { name: 'Buscar' });
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length === 1);
+      await card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' }).hover();
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      await page.keyboard.press('Escape');
+      await page.getByRole('tooltip').waitFor({ state: 'detached', timeout });
+      await page.waitForFunction(() => document.querySelectorAll('article[data-unit]').length > 1, null, { timeout });
+      assert.equal(await search.inputValue(), '');
+      assert.equal(await search.evaluate((el) => el === document.activeElement), false, 'the search kept the focus');
+    },
+  },
+  {
+    name: 'Escape in a card menu opened from the keyboard closes it while another card\'s mark shows its tooltip',
+    async run({ page }) {
+      const menuButton = card(page, 'nginx.service').getByRole('button', { name: 'Más acciones para Nginx' });
+      await menuButton.focus();
+      await page.keyboard.press('Enter');
+      const menu = page.getByRole('menu');
+      await menu.waitFor({ timeout });
+      await card(page, 'php8.4-fpm.service').getByRole('img', { name: 'Arranca con el sistema' }).hover();
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      assert.equal(await menu.isVisible(), true);
+      await page.keyboard.press('Escape');
+      await page.getByRole('tooltip').waitFor({ state: 'detached', timeout });
+      await menu.waitFor({ state: 'detached', timeout });
+      // Escape given back to the menu returns the focus to its button.
+      await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Más acciones para Nginx', null, { timeout });
     },
   },
   {
@@ -956,6 +1088,183 @@ export const tests = [
     },
   },
   {
+    name: 'at the smallest window a focused sort header brings the rows along sideways, and the rows bring the header',
+    async run({ page }) {
+      await page.setViewportSize({ width: 760, height: 520 });
+      await page.keyboard.press('Control+3');
+      await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
+      const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      // Where each header cell and each cell of the first row on screen start, and both scrolls.
+      const columns = () =>
+        page.evaluate(() => {
+          const header = document.querySelector('[role=row]:not([data-pid])');
+          const row = [...document.querySelectorAll('[role=row][data-pid]')].sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)[0];
+          const lefts = (r) => [...r.children].map((cell) => Math.round(cell.getBoundingClientRect().left));
+          return {
+            header: lefts(header),
+            row: lefts(row),
+            headerScroll: header.parentElement.scrollLeft,
+            rowsScroll: document.querySelector('[data-testid=process-scroller]').scrollLeft,
+          };
+        });
+      const memory = page.getByRole('columnheader', { name: 'Memoria' });
+      await page.getByRole('columnheader', { name: 'Nombre' }).focus();
+      for (let i = 0; i < 8 && !(await memory.evaluate((el) => el === document.activeElement)); i++) await page.keyboard.press('Tab');
+      await frames();
+      const focused = await columns();
+      assert.ok(focused.headerScroll > 0, `the focused header did not need a sideways scroll: ${JSON.stringify(focused)}`);
+      assert.deepEqual(focused.header, focused.row, `header and rows out of step after the header took the focus: ${JSON.stringify(focused)}`);
+      // Sorting by it keeps them in step.
+      await page.keyboard.press('Enter');
+      await frames();
+      const sorted = await columns();
+      assert.deepEqual(sorted.header, sorted.row, `out of step after sorting: ${JSON.stringify(sorted)}`);
+      // And the rows, scrolled back, bring the header.
+      await page.evaluate(() => (document.querySelector('[data-testid=process-scroller]').scrollLeft = 0));
+      await frames();
+      const back = await columns();
+      assert.equal(back.headerScroll, 0);
+      assert.deepEqual(back.header, back.row);
+    },
+  },
+  {
+    name: 'the process rows are one tab stop whose arrow keys follow the order on screen while polls swap the rows',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.addInitScript(shellProcesses, { count: 40 });
+      await page.goto(url);
+      await page.keyboard.press('Control+3');
+      const pids = Array.from({ length: 40 }, (_, i) => 2000 + i);
+      await pollInOrder(page, pids);
+      await page.evaluate(() => {
+        window.__focusEvents = [];
+        for (const type of ['focusin', 'focusout']) document.addEventListener(type, (event) => window.__focusEvents.push(type), true);
+      });
+      const focusEvents = () => page.evaluate(() => window.__focusEvents.splice(0).length);
+      const memory = page.getByRole('columnheader', { name: 'Memoria' });
+
+      // From the last header, Tab reaches the first row seen, and Shift+Tab goes back.
+      await memory.focus();
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedRow(page), (await seenPids(page))[0]);
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await memory.evaluate((el) => el === document.activeElement), true, 'Shift+Tab did not go back to the header');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focusedRow(page), (await seenPids(page))[2]);
+
+      // Polls that move the focused row: it keeps the focus, and the keys follow the new order.
+      const control = await page.evaluateHandle(() => document.activeElement);
+      await focusEvents();
+      const swapped = [2005, 2001, 2003, 2000, 2002, 2004, ...pids.slice(6)];
+      await pollInOrder(page, swapped);
+      await pollInOrder(page, [2001, 2000, 2005, 2002, 2004, 2003, ...pids.slice(6)]);
+      assert.equal(await focusEvents(), 0, 'the focused control lost the focus and got it back');
+      assert.equal(await control.evaluate((el) => el === document.activeElement), true);
+      let seen = await seenPids(page);
+      assert.equal(seen[3], 2002);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focusedRow(page), seen[4]);
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await focusedRow(page), seen[2]);
+
+      // End and Home reach rows not yet in the page.
+      await page.keyboard.press('End');
+      await page.waitForFunction(() => document.activeElement?.closest('[role=row]')?.dataset.pid === '2039', null, { timeout });
+      await page.keyboard.press('Home');
+      await page.waitForFunction(() => document.activeElement?.closest('[role=row]')?.dataset.pid === '2001', null, { timeout });
+
+      // Tab leaves the rows; Shift+Tab comes back to the same row's control.
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Tab');
+      assert.equal(typeof (await focusedRow(page)), 'string', 'Tab went on to another row');
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focusedRow(page), 2000);
+      seen = await seenPids(page);
+      assert.equal(seen[1], 2000);
+    },
+  },
+  {
+    name: 'the focus goes to the row now in its place when the focused row\'s process ends',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.addInitScript(shellProcesses, { count: 10 });
+      await page.goto(url);
+      await page.keyboard.press('Control+3');
+      const pids = Array.from({ length: 10 }, (_, i) => 2000 + i);
+      await pollInOrder(page, pids);
+      await page.getByRole('columnheader', { name: 'Memoria' }).focus();
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focusedRow(page), 2002);
+      await pollInOrder(page, pids.filter((pid) => pid !== 2002));
+      await page.waitForFunction(() => document.activeElement?.closest('[role=row]')?.dataset.pid === '2003', null, { timeout });
+      // And it holds the tab stop: out and back by Tab.
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focusedRow(page), 2003);
+    },
+  },
+  {
+    name: 'a row that opened a dialog stays in the page while polls sort it far away, so the focus can go back to it',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.addInitScript(shellProcesses, { count: 300 });
+      await page.goto(url);
+      await page.keyboard.press('Control+3');
+      const pids = Array.from({ length: 300 }, (_, i) => 2000 + i);
+      await pollInOrder(page, pids);
+      await page.getByRole('columnheader', { name: 'Memoria' }).focus();
+      await page.keyboard.press('Tab');
+      const opener = await page.evaluateHandle(() => document.activeElement);
+      await page.keyboard.press('Enter');
+      const dialog = page.getByRole('dialog', { name: '¿Terminar «proc-0» (PID 2000)?' });
+      await dialog.waitFor({ timeout });
+      // Now the least busy: the last of 300 rows, far below the rows in view.
+      await pollInOrder(page, [...pids.slice(1), 2000]);
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached', timeout });
+      const where = () => opener.evaluate((el) => ({ connected: el.isConnected, pid: el.closest('[role=row]')?.dataset.pid, rowIndex: el.closest('[role=row]')?.ariaRowIndex }));
+      assert.deepEqual(await where(), { connected: true, pid: '2000', rowIndex: '301' });
+      // Given the focus back, it goes on from there by the arrow keys.
+      await opener.evaluate((el) => el.focus());
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await focusedRow(page), 2299);
+    },
+  },
+  {
+    name: 'every stat figure shows whole at the smallest window and wider, also with larger text',
+    ownNavigation: true,
+    async run({ page, url }) {
+      // The widest figures there are: four digits and a unit on both sides of the memory's slash.
+      const GiB = 1024 ** 3;
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.addInitScript(shellProcesses, { count: 3, totals: { cpuUsage: 100, memoryUsed: 1023 * 1024 ** 2, memoryTotal: 1023 * GiB, uptimeSecs: 99 * 86400 + 23 * 3600 } });
+      await page.goto(url);
+      await page.keyboard.press('Control+3');
+      for (const [width, height] of [[760, 520], [1024, 700], [1280, 800]]) {
+        await page.setViewportSize({ width, height });
+        for (const fontSize of ['16px', '20px']) {
+          await page.evaluate((size) => (document.documentElement.style.fontSize = size), fontSize);
+          await page.waitForFunction(() => document.querySelectorAll('p.tabular-nums.font-semibold').length === 3, null, { timeout });
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+          const figures = await page.evaluate(() =>
+            [...document.querySelectorAll('p.tabular-nums.font-semibold')].map((p) => ({ text: p.textContent, shown: p.clientWidth, needs: p.scrollWidth })),
+          );
+          assert.deepEqual(figures.map((f) => f.text), ['100%', '1023 MB / 1023 GB', '99d 23h']);
+          const cut = figures.filter((f) => f.needs > f.shown);
+          assert.deepEqual(cut, [], `figures cut at ${width}×${height}, ${fontSize}`);
+        }
+      }
+    },
+  },
+  {
     name: 'a process is terminated through the dialog',
     async run({ page }) {
       await page.keyboard.press('Control+3');
@@ -1014,7 +1323,7 @@ export const tests = [
         await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
         const box = await page.evaluate(() => {
           const main = document.getElementById('main').getBoundingClientRect();
-          const table = document.querySelector('[role=table]');
+          const table = document.querySelector('[role=grid]');
           const card = table.getBoundingClientRect();
           const scroller = document.querySelector('[data-testid=process-scroller]');
           const rows = [...scroller.querySelectorAll('[role=row][data-pid]')];
@@ -1067,6 +1376,21 @@ export const tests = [
         const rows = () => [...document.querySelectorAll('[role=row][data-pid]')];
         window.__rowNodes = new Map(rows().map((row) => [row.dataset.pid, row]));
         window.__hoveredButton = document.querySelector('[role=row][data-pid="1037"] button');
+        window.__focusedButton = document.activeElement;
+        window.__detached = [];
+        window.__focusEvents = [];
+        for (const type of ['focusin', 'focusout']) document.addEventListener(type, (event) => window.__focusEvents.push(type), true);
+        new MutationObserver((records) => {
+          for (const record of records)
+            for (const node of record.removedNodes) if (node.dataset?.pid) window.__detached.push(node.dataset.pid);
+        }).observe(rows()[0].parentElement, { childList: true });
+        // Each new place of the focused row on screen.
+        const place = () => rows().sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top).findIndex((row) => row.dataset.pid === '1000');
+        window.__focusedPlaces = [place()];
+        new MutationObserver(() => {
+          const now = place();
+          if (now !== window.__focusedPlaces.at(-1)) window.__focusedPlaces.push(now);
+        }).observe(rows()[0].parentElement, { attributes: true, subtree: true, attributeFilter: ['style'] });
       });
       await hovered.hover();
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
@@ -1076,23 +1400,24 @@ export const tests = [
         const id = window.__hoveredButton.getAttribute('aria-describedby');
         return id !== null && document.getElementById(id)?.getAttribute('role') === 'tooltip';
       }, null, { timeout });
-      // Three polls.
-      await page.waitForTimeout(6500);
+      // Polls until the focused row has moved on screen three times.
+      await page.waitForFunction(() => window.__focusedPlaces.length > 3, null, { timeout: 30000 });
       const after = await page.evaluate(() => ({
-        // A row that stays in the list is the same node.
+        // A row that stays in the list is the same node, and never left the page in between.
         replaced: [...window.__rowNodes].filter(([pid, row]) => document.querySelector(`[role=row][data-pid="${pid}"]`) !== row).map(([pid]) => pid),
-        focus: document.activeElement?.closest('[role=row]')?.dataset.pid ?? document.activeElement?.tagName,
-        // Tab and assistive technology go through the rows as they are seen, top to bottom.
-        pageOrder: [...document.querySelectorAll('[role=row][data-pid]')].map((row) => row.dataset.pid),
-        seenOrder: [...document.querySelectorAll('[role=row][data-pid]')]
+        detached: [...new Set(window.__detached)],
+        sameFocus: document.activeElement === window.__focusedButton,
+        focusEvents: window.__focusEvents,
+        // Assistive technology reads the rows by their place in the table, top to bottom.
+        rowIndexes: [...document.querySelectorAll('[role=row][data-pid]')]
           .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
-          .map((row) => row.dataset.pid),
-        rowIndexes: [...document.querySelectorAll('[role=row][data-pid]')].map((row) => Number(row.ariaRowIndex)),
+          .map((row) => Number(row.ariaRowIndex)),
       }));
       assert.deepEqual(after.replaced, []);
-      // The focused terminate button keeps the focus.
-      assert.equal(after.focus, '1000');
-      assert.deepEqual(after.pageOrder, after.seenOrder, 'rows are in the page in another order than they are seen');
+      assert.deepEqual(after.detached, [], `rows taken out of the page and put back: ${after.detached}`);
+      // The focused terminate button keeps the focus without losing it for a moment.
+      assert.equal(after.sameFocus, true, 'another element has the focus');
+      assert.deepEqual(after.focusEvents, []);
       assert.deepEqual(after.rowIndexes, after.rowIndexes.map((_, i) => i + 2));
     },
   },

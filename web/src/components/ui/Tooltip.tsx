@@ -15,7 +15,7 @@ import {
 } from 'react';
 import { createPortal } from 'react-dom';
 import { cn } from '../../lib/cn';
-import { tooltipPlacement, type TooltipSide } from './tooltipPlacement';
+import { hoverBridge, tooltipPlacement, type Box, type TooltipSide } from './tooltipPlacement';
 
 const DelayContext = createContext(700);
 
@@ -57,9 +57,10 @@ function focusVisible(element: HTMLElement): boolean {
  * A tooltip on its one trigger element: shown after the provider's delay while
  * the pointer rests on it, at once on keyboard focus; hidden on blur, press,
  * Escape, scroll, and when the pointer leaves both the trigger and the bubble
- * (it may move onto the bubble, to read or select it). The trigger only gains a few handlers; the bubble
- * exists while shown. A grid with a tooltip on every card costs nothing more
- * per card than those handlers.
+ * (it may move onto the bubble, to read or select it, so the bubble is placed
+ * where it covers no other control). The trigger only gains a few handlers;
+ * the bubble exists while shown. A grid with a tooltip on every card costs
+ * nothing more per card than those handlers.
  */
 export function Tooltip({ content, children, side = 'top', className }: TooltipProps) {
   const delay = useContext(DelayContext);
@@ -123,22 +124,43 @@ interface BubbleProps {
   onDismiss: () => void;
 }
 
+// What the pointer or the keyboard may go to next: a bubble is never placed over one of these.
+const controls = 'a[href], button, input, select, textarea, summary, [tabindex]:not([tabindex="-1"]), [role=button], [role=switch], [role=menuitem]';
+
+/** The boxes of the page's controls other than the trigger and what holds it. */
+function otherControls(anchor: HTMLElement): Box[] {
+  const boxes: Box[] = [];
+  for (const control of document.querySelectorAll(controls)) {
+    if (control.contains(anchor) || anchor.contains(control)) continue;
+    const box = control.getBoundingClientRect();
+    if (box.width > 0 && box.height > 0) boxes.push(box);
+  }
+  return boxes;
+}
+
 function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProps) {
   const bubble = useRef<HTMLDivElement>(null);
-  const [place, setPlace] = useState<ReturnType<typeof tooltipPlacement>>();
+  const [place, setPlace] = useState<{ left: number; top: number; side: TooltipSide; bridge?: Box }>();
   useLayoutEffect(() => {
     if (!bubble.current) return;
     const viewport = { width: window.innerWidth, height: window.innerHeight };
-    setPlace(tooltipPlacement(anchor.getBoundingClientRect(), bubble.current.getBoundingClientRect(), side, viewport));
+    const trigger = anchor.getBoundingClientRect();
+    const size = bubble.current.getBoundingClientRect();
+    const placed = tooltipPlacement(trigger, size, side, viewport, otherControls(anchor));
+    const bridge = hoverBridge(trigger, { ...placed, width: size.width, height: size.height }, placed.side);
+    setPlace({ ...placed, bridge: bridge && { ...bridge, left: bridge.left - placed.left, top: bridge.top - placed.top } });
   }, [anchor, side, children]);
   useEffect(() => {
-    // The bubble is the top layer, so its Escape goes no further: a dialog or
-    // sheet around the trigger (Radix listens on the document, capturing) stays
-    // open. The window's capture phase comes before the document's.
+    // Escape on the trigger or in the bubble is the bubble's alone: a dialog or sheet around the
+    // trigger (Radix listens on the document, capturing; the window's capture phase comes first)
+    // stays open. Escape meant for anything else closes the bubble and goes on to it.
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
+      const target = event.target instanceof Node ? event.target : null;
+      if (target && (anchor.contains(target) || bubble.current?.contains(target))) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
       onDismiss();
     };
     // A scroll that moves the trigger would leave the bubble behind.
@@ -159,13 +181,20 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
       onPointerLeave={(event) => !leftFor(event, anchor) && onDismiss()}
       className={cn(
         'fixed top-0 left-0 z-50 animate-fade-in rounded-md bg-foreground px-2 py-1 text-xs font-medium text-background shadow-lg',
-        // An invisible margin as wide as the gap to the trigger, so the pointer crosses into the bubble.
-        'before:absolute before:-inset-1.5',
         className,
       )}
       style={place ? { transform: `translate(${place.left}px, ${place.top}px)` } : { visibility: 'hidden' }}
     >
       {children}
+      {/* The gap to the trigger, so the pointer crosses into the bubble; nothing around it. */}
+      {place?.bridge && (
+        <span
+          aria-hidden
+          data-testid="tooltip-bridge"
+          className="absolute"
+          style={{ left: place.bridge.left, top: place.bridge.top, width: place.bridge.width, height: place.bridge.height }}
+        />
+      )}
     </div>,
     document.body,
   );

@@ -1,4 +1,4 @@
-import { tooltipPlacement, type TooltipSide } from './tooltipPlacement';
+import { hoverBridge, tooltipPlacement, type Box, type TooltipSide } from './tooltipPlacement';
 
 const at = (left: number, top: number) => ({ left, top, width: 20, height: 20 });
 const bubble = { width: 80, height: 24 };
@@ -15,5 +15,37 @@ describe('tooltipPlacement', () => {
     ['on the wanted side when neither side has room', at(0, 10), 'top', { width: 60, height: 40 }, { left: 4, top: 4, side: 'top' }],
   ])('%s', (_case, trigger, side, viewport, expected) => {
     expect(tooltipPlacement(trigger, bubble, side, viewport)).toEqual(expected);
+  });
+
+  // A column of 32 px buttons 48 px apart, as in a table's action column.
+  const button = (row: number): Box => ({ left: 600, top: 108 + 48 * row, width: 32, height: 32 });
+  const covered = (place: { left: number; top: number }, avoid: Box[]) =>
+    avoid.filter((c) => c.left < place.left + bubble.width && place.left < c.left + c.width && c.top < place.top + bubble.height && place.top < c.top + c.height);
+  it.each<[string, Box, TooltipSide, Box[], TooltipSide]>([
+    ['past the button above to the side', button(1), 'top', [button(0), button(2)], 'right'],
+    ['past a control on the right to the left', button(1), 'top', [button(0), button(2), { ...button(1), left: 640 }], 'left'],
+    ['where the strip to the trigger would cross a control, elsewhere', at(100, 100), 'top', [{ left: 105, top: 94, width: 10, height: 4 }], 'bottom'],
+    ['beside a control that it does not reach', button(1), 'top', [{ ...button(0), top: 40 }], 'top'],
+  ])('%s', (_case, trigger, side, avoid, expected) => {
+    const place = tooltipPlacement(trigger, bubble, side, window800, avoid);
+    expect(place.side).toBe(expected);
+    expect(covered(place, avoid)).toEqual([]);
+  });
+
+  it('goes on the wanted side when every side covers a control', () => {
+    const everywhere = [{ left: 0, top: 0, width: 800, height: 600 }];
+    expect(tooltipPlacement(at(100, 100), bubble, 'left', window800, everywhere)).toEqual({ left: 14, top: 98, side: 'left' });
+  });
+});
+
+describe('hoverBridge', () => {
+  it.each<[string, Box, TooltipSide, Box | undefined]>([
+    ['above: the gap under the bubble, as wide as the trigger', { left: 70, top: 70, width: 80, height: 24 }, 'top', { left: 100, top: 94, width: 20, height: 6 }],
+    ['on the left: the gap beside it, as high as the bubble', { left: 14, top: 98, width: 80, height: 24 }, 'left', { left: 94, top: 100, width: 6, height: 20 }],
+    ['below, shifted along: only the part facing the trigger', { left: 110, top: 126, width: 80, height: 24 }, 'bottom', { left: 110, top: 120, width: 10, height: 6 }],
+    ['none when the bubble touches the trigger', { left: 70, top: 76, width: 80, height: 24 }, 'top', undefined],
+    ['none when the two do not face each other', { left: 200, top: 70, width: 80, height: 24 }, 'top', undefined],
+  ])('%s', (_case, placed, side, expected) => {
+    expect(hoverBridge(at(100, 100), placed, side)).toEqual(expected);
   });
 });

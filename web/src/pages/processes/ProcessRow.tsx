@@ -19,10 +19,12 @@ interface ProcessRowProps {
   style: CSSProperties;
   /** The row's place in the table for assistive technology: the header row is 1. */
   rowIndex: number;
+  /** Whether its control is the list's one tab stop. */
+  tabStop: boolean;
   onKill: (process: ProcessInfo) => void;
 }
 
-function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
+function ProcessRowView({ process, style, rowIndex, tabStop, onKill }: ProcessRowProps) {
   const { t } = useTranslation();
   const iconKey = processIconKey(process.name);
   const cpu = process.cpu ?? 0;
@@ -38,7 +40,7 @@ function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
       // in px, like the list's row offsets, whatever the text size.
       className={cn(processColumns, 'group absolute inset-x-0 top-0 h-[48px] [contain:layout_paint] hover:bg-surface-2/70')}
     >
-      <div role="cell" className="flex min-w-0 items-center gap-3">
+      <div role="gridcell" className="flex min-w-0 items-center gap-3">
         {iconKey ? (
           <ServiceIcon icon={iconKey} size="sm" />
         ) : (
@@ -55,13 +57,13 @@ function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
           )}
         </div>
       </div>
-      <div role="cell" className="text-right font-mono text-xs text-muted tabular-nums">
+      <div role="gridcell" className="text-right font-mono text-xs text-muted tabular-nums">
         {process.pid}
       </div>
-      <div role="cell" className="truncate text-[13px] text-muted">
+      <div role="gridcell" className="truncate text-[13px] text-muted">
         {process.user || '—'}
       </div>
-      <div role="cell" className="flex items-center justify-end gap-2">
+      <div role="gridcell" className="flex items-center justify-end gap-2">
         <div className="hidden h-1 w-10 overflow-hidden rounded-full bg-surface-2 min-[64rem]:block">
           <div
             data-tone={tone}
@@ -71,15 +73,17 @@ function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
         </div>
         <span className="w-12 text-right text-[13px] tabular-nums">{formatPercent(cpu)}</span>
       </div>
-      <div role="cell" className="text-right text-[13px] tabular-nums">
+      <div role="gridcell" className="text-right text-[13px] tabular-nums">
         {formatBytes(process.memoryBytes)}
       </div>
-      <div role="cell" className="flex justify-end">
+      <div role="gridcell" className="flex justify-end">
         {/* There from the start: wrapping the button once the pointer came replaced it under the pointer. */}
-        <Tooltip content={t('processes.terminate')}>
+        {/* Beside the button: above or below it, the bubble would lie over the next row's button. */}
+        <Tooltip content={t('processes.terminate')} side="left">
           <Button
             variant="ghost"
             size="icon-sm"
+            tabIndex={tabStop ? 0 : -1}
             aria-label={`${t('processes.terminate')} ${process.name}`}
             className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
             onClick={() => onKill(process)}
@@ -95,5 +99,10 @@ function ProcessRowView({ process, style, rowIndex, onKill }: ProcessRowProps) {
 // Rows get a fresh style object on every scroll step; only a moved row needs a new render.
 export const ProcessRow = memo(
   ProcessRowView,
-  (a, b) => a.process === b.process && a.onKill === b.onKill && a.style.transform === b.style.transform && a.rowIndex === b.rowIndex,
+  (a, b) =>
+    a.process === b.process &&
+    a.onKill === b.onKill &&
+    a.style.transform === b.style.transform &&
+    a.rowIndex === b.rowIndex &&
+    a.tabStop === b.tabStop,
 );

@@ -1,6 +1,5 @@
 import { useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useQuery } from '@tanstack/react-query';
-import { useVirtualizer } from '@tanstack/react-virtual';
 import { Clock, Cpu, MemoryStick, SearchX } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { api } from '../../api';
@@ -16,18 +15,10 @@ import { formatBytes, formatDuration, formatPercent } from '../../lib/format';
 import { CardShadow } from './CardShadow';
 import { processColumns, processTableMinWidth } from './columns';
 import { KillProcessDialog } from './KillProcessDialog';
-import { ProcessRow } from './ProcessRow';
-import {
-  initialSort,
-  nextSort,
-  processOverscan,
-  processRowHeight,
-  reuseUnchanged,
-  visibleProcesses,
-  type SortKey,
-} from './rows';
+import { ProcessList } from './ProcessList';
+import { initialSort, nextSort, reuseUnchanged, visibleProcesses, type SortKey } from './rows';
 import { SortHeader } from './SortHeader';
-import { StatCard } from './StatCard';
+import { StatCard, StatCards } from './StatCard';
 
 export function ProcessesPage() {
   const { t } = useTranslation();
@@ -84,7 +75,7 @@ export function ProcessesPage() {
         subtitle={data ? t('processes.summary', { count: data.processes.length }) : ' '}
         extra={
           <div className="flex flex-col gap-4">
-            <div className="grid grid-cols-1 gap-3 min-[40rem]:grid-cols-3">
+            <StatCards>
               <StatCard icon={<Cpu />} label={t('processes.cpu')} value={cpu === undefined ? undefined : formatPercent(cpu)} percent={cpu} />
               <StatCard
                 icon={<MemoryStick />}
@@ -93,7 +84,7 @@ export function ProcessesPage() {
                 percent={data && data.memoryTotal > 0 ? (data.memoryUsed / data.memoryTotal) * 100 : undefined}
               />
               <StatCard icon={<Clock />} label={t('processes.uptime')} value={data ? formatDuration(data.uptimeSecs) : undefined} />
-            </div>
+            </StatCards>
             <div className="flex flex-wrap items-center gap-4">
               <SearchField value={search} onChange={setSearch} className="w-full max-w-sm" />
               <label className="flex items-center gap-2 text-sm">
@@ -107,10 +98,11 @@ export function ProcessesPage() {
       {/* No clipping to the rounded corners: clipping the scrolled rows to a rounded shape makes the
           compositor redraw far more on every update. The bottom padding keeps the rows clear of
           the corners instead. */}
-      <div role="table" aria-rowcount={rows.length + 1} className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
+      <div role="grid" aria-rowcount={rows.length + 1} className="relative mx-8 mb-6 flex min-h-64 flex-1 flex-col rounded-2xl border border-border bg-surface pb-4">
         <CardShadow />
-        {/* Clipped to the card and scrolled sideways with the rows. */}
-        <div ref={tableHeader} className="shrink-0 overflow-hidden border-b border-border">
+        {/* Clipped to the card and scrolled sideways with the rows. It keeps a scrollbar's gutter as
+            the rows do, so the two are as wide and reach as far sideways. */}
+        <div ref={tableHeader} className="shrink-0 overflow-x-hidden overflow-y-scroll border-b border-border">
           <div role="row" aria-rowindex={1} className={cn(processColumns, processTableMinWidth, 'h-10 text-xs font-medium text-muted')}>
             <SortHeader label={t('processes.name')} sortKey="name" sort={sort} onSort={onSort} />
             <SortHeader label={t('processes.pid')} sortKey="pid" sort={sort} onSort={onSort} align="right" />
@@ -154,68 +146,4 @@ function useLeastHeight(page: RefObject<HTMLElement | null>, header: RefObject<H
     observer.observe(observed);
     return () => observer.disconnect();
   }, [page, header]);
-}
-
-/**
- * Keeps the clipped table header at the rows' sideways scroll. The header is written only where the
- * two differ: the list scrolls up and down far more often, and those steps then write nothing.
- */
-function useFollowSideways(scroller: RefObject<HTMLElement | null>, header: RefObject<HTMLElement | null>) {
-  useLayoutEffect(() => {
-    const rows = scroller.current;
-    if (!rows) return;
-    const follow = () => {
-      if (header.current && header.current.scrollLeft !== rows.scrollLeft) header.current.scrollLeft = rows.scrollLeft;
-    };
-    follow();
-    rows.addEventListener('scroll', follow, { passive: true });
-    return () => rows.removeEventListener('scroll', follow);
-  }, [scroller, header]);
-}
-
-interface ProcessListProps {
-  rows: ProcessInfo[];
-  onKill: (p: ProcessInfo) => void;
-  /** The clipped table header, kept at the rows' sideways scroll. */
-  header: RefObject<HTMLDivElement | null>;
-}
-
-function ProcessList({ rows, onKill, header }: ProcessListProps) {
-  const scroller = useRef<HTMLDivElement>(null);
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => processRowHeight,
-    overscan: processOverscan,
-    getItemKey: (index) => rows[index].pid,
-    // Lets React batch the scroll updates instead of rendering inside every scroll event.
-    useFlushSync: false,
-  });
-  useFollowSideways(scroller, header);
-  return (
-    // The rows' shared layout root: what changes in them stays inside the scroller.
-    <div
-      ref={scroller}
-      data-testid="process-scroller"
-      className="relative min-h-0 flex-1 overflow-auto [contain:strict]"
-      role="rowgroup"
-    >
-      {/* The scroll extent comes from a blank box as tall as all rows and at least as wide as the
-          table, rather than from the rows' box, so a new process count relays out and repaints no row. */}
-      <div aria-hidden className={processTableMinWidth} style={{ height: virtualizer.getTotalSize() }} />
-      {/* Rows hang from a box of no height: adding or removing one repaints that row only. */}
-      <div className={cn('absolute inset-x-0 top-0 h-0 [contain:layout_style]', processTableMinWidth)}>
-        {/* In the sort's order, so that Tab goes through the rows as they are seen. */}
-        {virtualizer.getVirtualItems().map((item) => (
-          <ProcessRow
-            key={item.key}
-            process={rows[item.index]}
-            rowIndex={item.index + 2}
-            onKill={onKill}
-            style={{ transform: `translateY(${item.start}px)` }}
-          />
-        ))}
-      </div>
-    </div>
-  );
 }
