@@ -497,6 +497,42 @@ export const tests = [
     },
   },
   {
+    name: 'a tooltip opened by the keyboard moves along when reaching its trigger scrolls the page',
+    async run({ page }) {
+      const nginx = card(page, 'nginx.service');
+      const mark = nginx.getByRole('img', { name: 'Arranca con el sistema' });
+      // The stack suggestion unfolds above the cards as the page starts: wait until they stay put.
+      await nginx.evaluate((article) => new Promise((done) => {
+        let last, still = 0;
+        const step = () => {
+          const top = article.getBoundingClientRect().top;
+          still = top === last ? still + 1 : 0;
+          last = top;
+          if (still >= 10) done(); else requestAnimationFrame(step);
+        };
+        step();
+      }));
+      await nginx.getByRole('button', { name: 'Más acciones para Nginx' }).focus();
+      // The card's top under the sticky header: the mark reached by Tab brings the card whole into view.
+      await nginx.evaluate((article) => {
+        const main = document.getElementById('main');
+        const header = main.querySelector('header').getBoundingClientRect();
+        main.scrollTop += article.getBoundingClientRect().top - header.bottom + 24;
+      });
+      const scrolled = await page.evaluate(() => document.getElementById('main').scrollTop);
+      await page.keyboard.press('Tab');
+      await page.waitForFunction((before) => document.getElementById('main').scrollTop !== before, scrolled, { timeout });
+      const tip = page.getByRole('tooltip', { name: 'Arranca con el sistema' });
+      await tip.waitFor({ timeout });
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      assert.equal(await tip.isVisible(), true, 'the scroll closed the tooltip');
+      // Still beside its trigger, where the trigger is now.
+      const [at, bubble] = [await mark.boundingBox(), await tip.boundingBox()];
+      const gap = Math.max(bubble.x - (at.x + at.width), at.x - (bubble.x + bubble.width), bubble.y - (at.y + at.height), at.y - (bubble.y + bubble.height));
+      assert.ok(gap >= 0 && gap <= 12, `the bubble is ${gap} px from its trigger`);
+    },
+  },
+  {
     name: 'a tooltip stays open while the pointer moves onto it, and closes when it leaves both',
     async run({ page }) {
       const mark = card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' });

@@ -3,7 +3,6 @@ import {
   createContext,
   useCallback,
   useContext,
-  useEffect,
   useId,
   useLayoutEffect,
   useRef,
@@ -56,11 +55,12 @@ function focusVisible(element: HTMLElement): boolean {
 /**
  * A tooltip on its one trigger element: shown after the provider's delay while
  * the pointer rests on it, at once on keyboard focus; hidden on blur, press,
- * Escape, scroll, and when the pointer leaves both the trigger and the bubble
- * (it may move onto the bubble, to read or select it, so the bubble is placed
- * where it covers no other control). The trigger only gains a few handlers;
- * the bubble exists while shown. A grid with a tooltip on every card costs
- * nothing more per card than those handlers.
+ * Escape, and when the pointer leaves both the trigger and the bubble (it may
+ * move onto the bubble, to read or select it, so the bubble is placed where it
+ * covers no other control). A scroll that moves the trigger hides it too,
+ * unless the trigger holds the focus: the bubble then follows it. The trigger
+ * only gains a few handlers; the bubble exists while shown. A grid with a
+ * tooltip on every card costs nothing more per card than those handlers.
  */
 export function Tooltip({ content, children, side = 'top', className }: TooltipProps) {
   const delay = useContext(DelayContext);
@@ -141,6 +141,8 @@ function otherControls(anchor: HTMLElement): Box[] {
 function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProps) {
   const bubble = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number; side: TooltipSide; bridge?: Box }>();
+  // Scrolls that moved a trigger holding the focus: its bubble follows it.
+  const [moves, setMoves] = useState(0);
   useLayoutEffect(() => {
     if (!bubble.current) return;
     const viewport = { width: window.innerWidth, height: window.innerHeight };
@@ -149,8 +151,10 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
     const placed = tooltipPlacement(trigger, size, side, viewport, otherControls(anchor));
     const bridge = hoverBridge(trigger, { ...placed, width: size.width, height: size.height }, placed.side);
     setPlace({ ...placed, bridge: bridge && { ...bridge, left: bridge.left - placed.left, top: bridge.top - placed.top } });
-  }, [anchor, side, children]);
-  useEffect(() => {
+  }, [anchor, side, children, moves]);
+  // Listening from the bubble's first measure: a scroll that the trigger's focus set off (the grid
+  // brings a card reached by the keyboard into view) comes after it, and moves the bubble.
+  useLayoutEffect(() => {
     // Escape on the trigger or in the bubble is the bubble's alone: a dialog or sheet around the
     // trigger (Radix listens on the document, capturing; the window's capture phase comes first)
     // stays open. Escape meant for anything else closes the bubble and goes on to it.
@@ -163,8 +167,13 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
       }
       onDismiss();
     };
-    // A scroll that moves the trigger would leave the bubble behind.
-    const onScroll = (event: Event) => event.target instanceof Node && event.target.contains(anchor) && onDismiss();
+    // A scroll that moves the trigger would leave the bubble behind. One that brings a control
+    // reached by the keyboard into view moves its bubble along; the pointer has left any other.
+    const onScroll = (event: Event) => {
+      if (!(event.target instanceof Node && event.target.contains(anchor))) return;
+      if (anchor === document.activeElement) setMoves((n) => n + 1);
+      else onDismiss();
+    };
     window.addEventListener('keydown', onKey, true);
     window.addEventListener('scroll', onScroll, true);
     return () => {
