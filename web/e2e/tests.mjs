@@ -675,7 +675,7 @@ export const tests = [
         const menu = page.getByRole('menu');
         await menu.waitFor({ timeout });
         const focused = () => page.evaluate(() => `${document.activeElement?.getAttribute('role')}: ${document.activeElement?.textContent}`);
-        await page.waitForFunction((text) => document.activeElement?.textContent === text, item, { timeout: 2000 }).catch(() => {});
+        await page.waitForFunction((text) => document.activeElement?.textContent === text, item, { timeout }).catch(() => {});
         assert.equal(await focused(), `menuitem: ${item}`, `${unit}, ${JSON.stringify(key)}`);
         await page.keyboard.press('Escape');
         await menu.waitFor({ state: 'detached', timeout });
