@@ -907,6 +907,21 @@ export const tests = [
     },
   },
   {
+    name: 'a card menu\'s load-failure toast goes when its card leaves the page, so no retry is left that cannot open it',
+    expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],
+    async run({ page }) {
+      await page.route(/\/assets\/ServiceCardMenu-[\w-]+\.js$/, (route) => route.abort());
+      const failed = toast(page, 'No se pudo cargar esta parte de la ventana.');
+      await card(page, 'nginx.service').getByRole('button', { name: 'Más acciones para Nginx' }).click();
+      await failed.waitFor({ timeout });
+      // A toast under the pointer stays until closed: it goes here only with its card.
+      await failed.hover();
+      await page.keyboard.press('Control+2');
+      await heading(page, 'Stacks');
+      await failed.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
     name: 'a page, the details sheet or the card menu whose code fails to load says so and loads on retry',
     // The blocked fetches, and React's report of each failure it caught; an uncaught one still fails the test.
     expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],

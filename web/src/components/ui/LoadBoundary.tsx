@@ -12,8 +12,9 @@ interface LoadBoundaryProps {
   /**
    * For a part that can go away, such as a sheet or a menu: a failure closes
    * it and says so in a toast whose retry opens it again, instead of in place.
+   * `close` is given that toast's id.
    */
-  away?: { close: () => void; reopen: () => void };
+  away?: { close: (toast: string | number) => void; reopen: () => void };
 }
 
 /**
@@ -32,8 +33,7 @@ export class LoadBoundary extends Component<LoadBoundaryProps, { failed: boolean
     forgetFailedLoads();
     const { away } = this.props;
     if (!away) return;
-    away.close();
-    toast.error(i18n.t('common.loadFailed'), { action: { label: i18n.t('common.retry'), onClick: away.reopen } });
+    away.close(toast.error(i18n.t('common.loadFailed'), { action: { label: i18n.t('common.retry'), onClick: away.reopen } }));
   }
 
   private retry = () => this.setState({ failed: false });

@@ -1,5 +1,6 @@
-import { memo, Suspense, useState, type CSSProperties, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
+import { memo, Suspense, useEffect, useState, type CSSProperties, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
 import { Ellipsis, Power, Star } from 'lucide-react';
+import { toast } from 'sonner';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
 import { Button, type ButtonProps } from '../../components/ui/Button';
@@ -20,8 +21,16 @@ export const serviceCardMenu = lazyComponent(() => import('./ServiceCardMenu').t
 
 const menuKeys = new Set(['Enter', ' ', 'ArrowDown']);
 
+/** A toast whose retry opens this card's menu: it goes when the card leaves the page. */
+function ToastOfCard({ id }: { id: string | number }) {
+  useEffect(() => () => void toast.dismiss(id), [id]);
+  return null;
+}
+
 function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'openedBy'> & { label: string }) {
   const [openedBy, setOpenedBy] = useState<MenuOpener>();
+  // The toast that tells the menu's code failed to load, while its retry can still open it.
+  const [failure, setFailure] = useState<string | number>();
   const trigger = (props?: ButtonProps) => (
     <Button variant="ghost" size="icon-sm" aria-label={label} aria-haspopup="menu" {...props}>
       <Ellipsis />
@@ -38,9 +47,25 @@ function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'op
     setOpenedBy('keyboard');
   };
   const idle = trigger({ 'aria-expanded': false, onPointerDown, onKeyDown });
-  if (!openedBy) return idle;
+  if (!openedBy) {
+    if (failure === undefined) return idle;
+    return (
+      <>
+        {idle}
+        <ToastOfCard id={failure} />
+      </>
+    );
+  }
+  const close = (toastId: string | number) => {
+    setOpenedBy(undefined);
+    setFailure(toastId);
+  };
+  const reopen = () => {
+    setFailure(undefined);
+    setOpenedBy(openedBy);
+  };
   return (
-    <LoadBoundary away={{ close: () => setOpenedBy(undefined), reopen: () => setOpenedBy(openedBy) }}>
+    <LoadBoundary away={{ close, reopen }}>
       <Suspense fallback={idle}>
         <serviceCardMenu.Component trigger={trigger()} openedBy={openedBy} {...menu} />
       </Suspense>
