@@ -442,6 +442,29 @@ export const tests = [
     },
   },
   {
+    name: 'a focused card scrolled away keeps the focus while the window is in the background',
+    ownNavigation: true,
+    async run({ page, url }) {
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 240 });
+      await page.goto(url);
+      const toggle = card(page, 'extra-006.service').getByRole('switch');
+      await toggle.focus();
+      await page.evaluate(() => document.getElementById('main').scrollBy(0, 6000));
+      await card(page, 'extra-024.service').waitFor({ state: 'detached', timeout });
+      // Another window comes to the front: what the page then gets (the browser under test keeps
+      // every page focused, so the events are sent here as a desktop sends them).
+      await page.evaluate(async () => {
+        const active = document.activeElement;
+        document.hasFocus = () => false;
+        active.dispatchEvent(new FocusEvent('blur', { relatedTarget: null }));
+        active.dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: null }));
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        delete document.hasFocus;
+      });
+      assert.equal(await page.evaluate(() => document.querySelector('article[data-unit="extra-006.service"] [role=switch]') === document.activeElement), true, 'the focus fell to the page');
+    },
+  },
+  {
     name: 'a card whose menu is open stays with its menu while the windowed grid scrolls, and Escape returns the focus to it',
     ownNavigation: true,
     async run({ page, url }) {

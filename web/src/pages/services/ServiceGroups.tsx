@@ -171,8 +171,12 @@ function useFocusedUnit() {
     const card = event.target.closest('article');
     if (card && event.target.matches(':focus-visible')) reveal(card, event.target);
   }, []);
-  // Where the focus goes: from a card's trigger into its menu and back, the card stays kept throughout.
-  const onBlur = useCallback((event: FocusEvent) => setUnit(cardUnit(event.relatedTarget)), []);
+  // Where the focus goes: from a card's trigger into its menu and back, the card stays kept
+  // throughout. A window sent to the background keeps its focus where it was, and so the card.
+  const onBlur = useCallback((event: FocusEvent) => {
+    if (event.relatedTarget === null && !document.hasFocus()) return;
+    setUnit(cardUnit(event.relatedTarget));
+  }, []);
   return { unit, onFocus, onBlur };
 }
 
