@@ -181,6 +181,20 @@ async function pollInOrder(page, order) {
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
+/**
+ * The processes page of a shell with `count` processes (pids from 2000), shown in pid order;
+ * gives the pids.
+ */
+async function processesInOrder(page, url, count) {
+  await page.addInitScript(fakeShell, { servicesFail: false });
+  await page.addInitScript(shellProcesses, { count });
+  await page.goto(url);
+  await page.keyboard.press('Control+3');
+  const pids = Array.from({ length: count }, (_, i) => 2000 + i);
+  await pollInOrder(page, pids);
+  return pids;
+}
+
 /** The pid of the row whose control has the focus, else the focused element's tag. */
 function focusedRow(page) {
   return page.evaluate(() => {
@@ -1205,12 +1219,7 @@ export const tests = [
     name: 'the process rows are one tab stop whose arrow keys follow the order on screen while polls swap the rows',
     ownNavigation: true,
     async run({ page, url }) {
-      await page.addInitScript(fakeShell, { servicesFail: false });
-      await page.addInitScript(shellProcesses, { count: 40 });
-      await page.goto(url);
-      await page.keyboard.press('Control+3');
-      const pids = Array.from({ length: 40 }, (_, i) => 2000 + i);
-      await pollInOrder(page, pids);
+      const pids = await processesInOrder(page, url, 40);
       await page.evaluate(() => {
         window.__focusEvents = [];
         for (const type of ['focusin', 'focusout']) document.addEventListener(type, (event) => window.__focusEvents.push(type), true);
@@ -1265,12 +1274,7 @@ export const tests = [
     name: 'the focus goes to the row now in its place when the focused row\'s process ends',
     ownNavigation: true,
     async run({ page, url }) {
-      await page.addInitScript(fakeShell, { servicesFail: false });
-      await page.addInitScript(shellProcesses, { count: 10 });
-      await page.goto(url);
-      await page.keyboard.press('Control+3');
-      const pids = Array.from({ length: 10 }, (_, i) => 2000 + i);
-      await pollInOrder(page, pids);
+      const pids = await processesInOrder(page, url, 10);
       await page.getByRole('columnheader', { name: 'Memoria' }).focus();
       await page.keyboard.press('Tab');
       await page.keyboard.press('ArrowDown');
@@ -1288,12 +1292,7 @@ export const tests = [
     name: 'a row that opened a dialog stays in the page while polls sort it far away, so the focus can go back to it',
     ownNavigation: true,
     async run({ page, url }) {
-      await page.addInitScript(fakeShell, { servicesFail: false });
-      await page.addInitScript(shellProcesses, { count: 300 });
-      await page.goto(url);
-      await page.keyboard.press('Control+3');
-      const pids = Array.from({ length: 300 }, (_, i) => 2000 + i);
-      await pollInOrder(page, pids);
+      const pids = await processesInOrder(page, url, 300);
       await page.getByRole('columnheader', { name: 'Memoria' }).focus();
       await page.keyboard.press('Tab');
       const opener = await page.evaluateHandle(() => document.activeElement);
