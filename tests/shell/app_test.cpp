@@ -65,6 +65,7 @@ class AppProcess {
              const std::vector<int>& ignored = {}) {
     pid_ = fork();
     if (pid_ == 0) {
+      setpgid(0, 0);  // its own group, so that its web helpers end with it
       for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         const bool ignore = std::find(ignored.begin(), ignored.end(), number) != ignored.end();
         ::signal(number, ignore ? SIG_IGN : SIG_DFL);
@@ -89,12 +90,12 @@ class AppProcess {
       execv(program.c_str(), argv.data());
       _exit(127);
     }
+    setpgid(pid_, pid_);  // also here, whichever of the two runs first
   }
   ~AppProcess() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    if (!status_) waitpid(pid_, nullptr, 0);
   }
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
@@ -195,7 +196,7 @@ class AppTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "halvern-app-XXXXXX").string();
     home_ = mkdtemp(pattern.data());
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override { testing::remove_tree(home_); }
 
   void write_config(bool close_to_tray) {
     fs::create_directories(home_ / ".config/service-halvern");

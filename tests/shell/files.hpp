@@ -4,13 +4,26 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "core/json.hpp"
 
 namespace halvern::testing {
+
+// Removes a tree that a program's helper processes, ended a moment ago, may still be writing
+// into: a removal that meets a new entry is tried again for a while.
+inline void remove_tree(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::error_code failed;
+  while (std::filesystem::remove_all(path, failed), failed && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
 
 // A fresh directory under the system's temp dir, removed with everything in it.
 class TempDir {
@@ -21,7 +34,7 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  ~TempDir() { remove_tree(path_); }
   const std::filesystem::path& path() const { return path_; }
 
  private:

@@ -92,7 +92,7 @@ class WindowTest : public ::testing::Test {
     setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override { testing::remove_tree(home_); }
 
   // Starts the shell with `hook` as command hook and runs `scenario` once the page has loaded.
   void run_scenario(Application::CommandHook hook, const std::function<void(Application&, WebKitWebView*)>& scenario) {
