@@ -716,6 +716,9 @@ export const tests = [
         assert.equal(await focused(), `menuitem: ${item}`, `${unit}, ${JSON.stringify(key)}`);
         await page.keyboard.press('Escape');
         await menu.waitFor({ state: 'detached', timeout });
+        // The closed menu gives the focus back a moment later; the next opening waits for it, or
+        // that late return would take the focus out of the new menu and close it.
+        await page.waitForFunction((label) => document.activeElement?.getAttribute('aria-label') === label, `Más acciones para ${name}`, { timeout });
       }
     },
   },
