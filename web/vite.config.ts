@@ -19,9 +19,13 @@ export default defineConfig({
     outDir: bench ? 'dist-bench' : 'dist',
     emptyOutDir: true,
     target: 'es2022',
+    // Terser packs the page's scripts tighter than esbuild does, for less to load and parse.
+    minify: 'terser',
+    terserOptions: { compress: { passes: 2 }, format: { ascii_only: true } },
   },
   // One character above U+00FF makes WebKit keep the whole script as 16-bit text: escaped,
   // the bundle stays ASCII, half the size in the web process's memory and quicker to parse.
+  // (The minifier's `ascii_only` keeps it so.)
   esbuild: {
     charset: 'ascii',
   },
