@@ -189,6 +189,8 @@ async function processesInOrder(page, url, count) {
   await page.addInitScript(fakeShell, { servicesFail: false });
   await page.addInitScript(shellProcesses, { count });
   await page.goto(url);
+  // Cards come after the shortcuts are wired; a key before that would be lost.
+  await page.locator('article[data-unit]').first().waitFor({ timeout });
   await page.keyboard.press('Control+3');
   const pids = Array.from({ length: count }, (_, i) => 2000 + i);
   await pollInOrder(page, pids);
@@ -1323,6 +1325,7 @@ export const tests = [
       await page.addInitScript(fakeShell, { servicesFail: false });
       await page.addInitScript(shellProcesses, { count: 3, totals: { cpuUsage: 100, memoryUsed: 1023 * 1024 ** 2, memoryTotal: 1023 * GiB, uptimeSecs: 99 * 86400 + 23 * 3600 } });
       await page.goto(url);
+      await page.locator('article[data-unit]').first().waitFor({ timeout });
       await page.keyboard.press('Control+3');
       for (const [width, height] of [[760, 520], [1024, 700], [1280, 800]]) {
         await page.setViewportSize({ width, height });
