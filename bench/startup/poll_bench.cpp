@@ -187,6 +187,11 @@ int main(int argc, char** argv) {
         std::printf("build %zu never painted\n", b + 1);
         return 1;
       }
+      // The machine's load drifts more from round to round than builds differ within one, so
+      // builds are best compared round by round.
+      std::printf("  round %d, build %zu: UI process %.1f, web process %.1f ms per poll\n", round + 1, b + 1,
+                  sample.processes["UI process"], sample.processes["WebKitWebProces"]);
+      std::fflush(stdout);
       processes[b].push_back(std::move(sample.processes));
       threads[b].push_back(std::move(sample.ui_threads));
     }
