@@ -189,8 +189,13 @@ int main(int argc, char** argv) {
       }
       // The machine's load drifts more from round to round than builds differ within one, so
       // builds are best compared round by round.
-      std::printf("  round %d, build %zu: UI process %.1f, web process %.1f ms per poll\n", round + 1, b + 1,
-                  sample.processes["UI process"], sample.processes["WebKitWebProces"]);
+      // Read, not indexed: a process missing from this round must not enter the medians as a 0.
+      const auto figure = [&sample](const char* name) {
+        const auto found = sample.processes.find(name);
+        return found == sample.processes.end() ? -1.0 : found->second;
+      };
+      std::printf("  round %d, build %zu: UI process %.1f, web process %.1f ms per poll (-1: none)\n", round + 1,
+                  b + 1, figure("UI process"), figure("WebKitWebProces"));
       std::fflush(stdout);
       processes[b].push_back(std::move(sample.processes));
       threads[b].push_back(std::move(sample.ui_threads));
