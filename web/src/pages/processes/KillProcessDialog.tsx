@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState } from 'react';
+import { memo, useLayoutEffect, useRef, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
@@ -52,7 +52,8 @@ interface KillProcessDialogProps {
   onClose: () => void;
 }
 
-export function KillProcessDialog({ process, onClose }: KillProcessDialogProps) {
+// Not rendered again by every poll of the page around it: it shows the process it was opened for.
+export const KillProcessDialog = memo(function KillProcessDialog({ process, onClose }: KillProcessDialogProps) {
   const { t } = useTranslation();
   // The process shown when a call settles, which may no longer be the one the call was for.
   const shown = useRef(process);
@@ -90,4 +91,4 @@ export function KillProcessDialog({ process, onClose }: KillProcessDialogProps) 
       )}
     </Dialog>
   );
-}
+});

@@ -1,6 +1,7 @@
 import { useCallback, useRef, type RefObject } from 'react';
 import { useVirtualizer, type VirtualItem } from '@tanstack/react-virtual';
 import type { ProcessInfo } from '../../api/types';
+import { useT } from '../../i18n/useT';
 import { cn } from '../../lib/cn';
 import { processTableMinWidth } from './columns';
 import { ProcessRow } from './ProcessRow';
@@ -24,6 +25,7 @@ interface ProcessListProps {
 }
 
 export function ProcessList({ rows, onKill, header }: ProcessListProps) {
+  const t = useT();
   const scroller = useRef<HTMLDivElement>(null);
   const focus = useRowFocus(rows, scroller, (index) => virtualizer.scrollToIndex(index, { align: 'auto' }));
   const virtualizer = useVirtualizer({
@@ -38,6 +40,8 @@ export function ProcessList({ rows, onKill, header }: ProcessListProps) {
   });
   useScrollTogether(scroller, header);
   const items = virtualizer.getVirtualItems();
+  // Translated here once: a translation in each row is a cost on every row a poll renders again.
+  const terminateLabel = t('processes.terminate');
   const tabStop = focus.kept ?? virtualizer.range?.startIndex ?? 0;
   // The row whose dialog opens stays the active one, so the dialog gives the focus back to it.
   const { onOpen } = focus;
@@ -70,6 +74,7 @@ export function ProcessList({ rows, onKill, header }: ProcessListProps) {
             process={rows[item.index]}
             rowIndex={item.index + 2}
             tabStop={item.index === tabStop}
+            terminateLabel={terminateLabel}
             onKill={kill}
             style={{ transform: `translateY(${item.start}px)` }}
           />

@@ -1,6 +1,5 @@
 import { memo, type CSSProperties } from 'react';
 import { X } from 'lucide-react';
-import { useTranslation } from 'react-i18next';
 import type { ProcessInfo } from '../../api/types';
 import { processIconKey } from '../../components/service-icon/icons';
 import { ServiceIcon } from '../../components/service-icon/ServiceIcon';
@@ -21,11 +20,12 @@ interface ProcessRowProps {
   rowIndex: number;
   /** Whether its control is the list's one tab stop. */
   tabStop: boolean;
+  /** The terminate button's text, translated once for all rows. */
+  terminateLabel: string;
   onKill: (process: ProcessInfo) => void;
 }
 
-function ProcessRowView({ process, style, rowIndex, tabStop, onKill }: ProcessRowProps) {
-  const { t } = useTranslation();
+function ProcessRowView({ process, style, rowIndex, tabStop, terminateLabel, onKill }: ProcessRowProps) {
   const iconKey = processIconKey(process.name);
   const cpu = process.cpu ?? 0;
   const tone = cpuBarTone(cpu);
@@ -79,12 +79,12 @@ function ProcessRowView({ process, style, rowIndex, tabStop, onKill }: ProcessRo
       <div role="gridcell" className="flex justify-end">
         {/* There from the start: wrapping the button once the pointer came replaced it under the pointer. */}
         {/* Beside the button: above or below it, the bubble would lie over the next row's button. */}
-        <Tooltip content={t('processes.terminate')} side="left">
+        <Tooltip content={terminateLabel} side="left">
           <Button
             variant="ghost"
             size="icon-sm"
             tabIndex={tabStop ? 0 : -1}
-            aria-label={`${t('processes.terminate')} ${process.name}`}
+            aria-label={`${terminateLabel} ${process.name}`}
             className="opacity-0 group-hover:opacity-100 hover:text-danger focus-visible:opacity-100"
             onClick={() => onKill(process)}
           >
@@ -104,5 +104,6 @@ export const ProcessRow = memo(
     a.onKill === b.onKill &&
     a.style.transform === b.style.transform &&
     a.rowIndex === b.rowIndex &&
-    a.tabStop === b.tabStop,
+    a.tabStop === b.tabStop &&
+    a.terminateLabel === b.terminateLabel,
 );

@@ -55,6 +55,7 @@ export function ProcessesPage() {
   );
   const onSort = useCallback((key: SortKey) => setSort((s) => nextSort(s, key)), []);
   const onKill = useCallback((p: ProcessInfo) => setKilling(p), []);
+  const onKillClosed = useCallback(() => setKilling(undefined), []);
 
   const page = useRef<HTMLDivElement>(null);
   const header = useRef<HTMLElement>(null);
@@ -125,7 +126,7 @@ export function ProcessesPage() {
           <ProcessList rows={rows} onKill={onKill} header={tableHeader} />
         )}
       </div>
-      <KillProcessDialog process={killing} onClose={() => setKilling(undefined)} />
+      <KillProcessDialog process={killing} onClose={onKillClosed} />
     </div>
   );
 }

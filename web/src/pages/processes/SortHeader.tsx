@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { ArrowDown, ArrowUp } from 'lucide-react';
 import { cn } from '../../lib/cn';
 import type { SortKey, SortState } from './rows';
@@ -11,7 +12,8 @@ interface SortHeaderProps {
   className?: string;
 }
 
-export function SortHeader({ label, sortKey, sort, onSort, align = 'left', className }: SortHeaderProps) {
+// Rendered again only when the sort or its label changes, not on every poll.
+export const SortHeader = memo(function SortHeader({ label, sortKey, sort, onSort, align = 'left', className }: SortHeaderProps) {
   const current = sort.key === sortKey;
   const Arrow = sort.direction === 'desc' ? ArrowDown : ArrowUp;
   return (
@@ -31,4 +33,4 @@ export function SortHeader({ label, sortKey, sort, onSort, align = 'left', class
       {current && <Arrow className="size-3 shrink-0" />}
     </button>
   );
-}
+});

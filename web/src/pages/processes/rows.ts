@@ -21,18 +21,16 @@ export function nextSort(current: SortState, key: SortKey): SortState {
 
 const collator = new Intl.Collator();
 
-function compare(a: ProcessInfo, b: ProcessInfo, key: SortKey): number {
-  switch (key) {
-    case 'name':
-      return collator.compare(a.name, b.name);
-    case 'user':
-      return collator.compare(a.user, b.user);
-    case 'cpu':
-      return (a.cpu ?? 0) - (b.cpu ?? 0);
-    default:
-      return a[key] - b[key];
-  }
-}
+type Compare = (a: ProcessInfo, b: ProcessInfo) => number;
+
+// One plain function per column: a sort calls it tens of thousands of times on every poll.
+const ascending: Record<SortKey, Compare> = {
+  name: (a, b) => collator.compare(a.name, b.name),
+  pid: (a, b) => a.pid - b.pid,
+  user: (a, b) => collator.compare(a.user, b.user),
+  cpu: (a, b) => (a.cpu ?? 0) - (b.cpu ?? 0),
+  memoryBytes: (a, b) => a.memoryBytes - b.memoryBytes,
+};
 
 /** Only-mine, then either the search ranking or the column sort. */
 export function visibleProcesses(
@@ -44,9 +42,9 @@ export function visibleProcesses(
   if (options.search.trim() !== '') {
     return fuzzyFilter(base, options.search, (p) => [p.name, String(p.pid), p.user, p.command]);
   }
-  const sign = options.sort.direction === 'desc' ? -1 : 1;
+  const compare = ascending[options.sort.key];
   // Stable sort: equal rows keep the snapshot's order in either direction.
-  return base.slice().sort((a, b) => sign * compare(a, b, options.sort.key));
+  return base.slice().sort(options.sort.direction === 'desc' ? (a, b) => compare(b, a) : compare);
 }
 
 function sameProcess(a: ProcessInfo, b: ProcessInfo): boolean {
