@@ -68,6 +68,11 @@ const processRows: [name: string, user: string, mib: number][] = [
   ['bash', sampleUser, 5],
 ];
 
+/** One process as the back end lists it, sleeping, started from /usr/bin; `fields` sets the rest. */
+export function makeProcess(pid: number, name: string, fields: Partial<ProcessInfo> = {}): ProcessInfo {
+  return { pid, parentPid: 1, name, command: `/usr/bin/${name}`, user: 'root', cpu: 0, memoryBytes: 0, status: 'Sleeping', ...fields };
+}
+
 export function sampleProcesses(): Omit<ProcessInfo, 'cpu'>[] {
   return processRows.map(([name, user, mib], i) => ({
     pid: 1000 + 37 * i,

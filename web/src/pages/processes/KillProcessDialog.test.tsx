@@ -6,6 +6,7 @@ import { toast } from 'sonner';
 import { createQueryClient } from '../../api/queryClient';
 import type { ProcessInfo } from '../../api/types';
 import { initI18n } from '../../i18n';
+import { makeProcess } from '../../mock/data';
 import { KillProcessDialog } from './KillProcessDialog';
 
 const bridge = vi.hoisted(() => ({ invokeCommand: vi.fn(), listenEvent: vi.fn() }));
@@ -14,18 +15,8 @@ vi.mock('sonner', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 const i18n = initI18n();
 
-const proc = (pid: number, name: string): ProcessInfo => ({
-  pid,
-  parentPid: 1,
-  name,
-  command: `/usr/bin/${name}`,
-  user: 'root',
-  cpu: 0,
-  memoryBytes: 0,
-  status: 'Sleeping',
-});
-const cupsd = proc(1481, 'cupsd');
-const sshd = proc(1444, 'sshd');
+const cupsd = makeProcess(1481, 'cupsd');
+const sshd = makeProcess(1444, 'sshd');
 
 /** The page's side of the dialog: the process waiting in it, and one button per row. */
 function Harness() {

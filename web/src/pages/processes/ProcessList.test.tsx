@@ -1,23 +1,12 @@
 // @vitest-environment jsdom
 import { createRef } from 'react';
 import { act, cleanup, render, screen } from '@testing-library/react';
-import type { ProcessInfo } from '../../api/types';
 import { initI18n } from '../../i18n';
 import { TranslationProvider } from '../../i18n/useT';
+import { makeProcess } from '../../mock/data';
 import { ProcessList } from './ProcessList';
 
 const i18n = initI18n();
-
-const proc = (pid: number, name: string): ProcessInfo => ({
-  pid,
-  parentPid: 1,
-  name,
-  command: `/usr/bin/${name}`,
-  user: 'root',
-  cpu: 0,
-  memoryBytes: 0,
-  status: 'Sleeping',
-});
 
 describe('ProcessList', () => {
   // jsdom lays nothing out: the list is given a window's room for its rows.
@@ -34,7 +23,7 @@ describe('ProcessList', () => {
     await i18n.changeLanguage('es');
     render(
       <TranslationProvider>
-        <ProcessList rows={[proc(1481, 'cupsd'), proc(1444, 'sshd')]} onKill={() => {}} header={createRef()} />
+        <ProcessList rows={[makeProcess(1481, 'cupsd'), makeProcess(1444, 'sshd')]} onKill={() => {}} header={createRef()} />
       </TranslationProvider>,
     );
     expect(screen.getByRole('button', { name: 'Terminar cupsd' })).toBeTruthy();

@@ -1,16 +1,9 @@
 import type { ProcessInfo } from '../../api/types';
+import { makeProcess } from '../../mock/data';
 import { cpuBarTone, initialSort, nextSort, reuseUnchanged, visibleProcesses, type SortState } from './rows';
 
-const proc = (pid: number, name: string, user: string, cpu: number | null, memoryBytes = 0): ProcessInfo => ({
-  pid,
-  parentPid: 1,
-  name,
-  command: `/usr/bin/${name}`,
-  user,
-  cpu,
-  memoryBytes,
-  status: 'Sleeping',
-});
+const proc = (pid: number, name: string, user: string, cpu: number | null, memoryBytes = 0): ProcessInfo =>
+  makeProcess(pid, name, { user, cpu, memoryBytes });
 
 const table = [
   proc(10, 'bash', 'marta', 1),
