@@ -26,6 +26,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMember = "halvern-member";      // in the group "service-halvern"
 constexpr const char* kOutsider = "halvern-outsider";  // in no group of ours
+// A second group, given the same grant by a copy of the rule.
+constexpr const char* kSecondGroup = "halvern-second";
+constexpr const char* kSecondMember = "halvern-second-member";
+constexpr const char* kPackageRule = "/usr/share/polkit-1/rules.d/50-service-halvern.rules";
 constexpr const char* kProbe = "halvern-package-probe.service";
 constexpr const char* kProbeUnit =
     "[Unit]\nDescription=Halvern package probe\n"
@@ -43,6 +47,14 @@ constexpr const char* kLogindDropIn = "/etc/systemd/system/systemd-logind.servic
 constexpr const char* kLogindSettings = "[Service]\nPrivateDevices=yes\n";
 constexpr const char* kUnits = "org.freedesktop.systemd1.manage-units";
 constexpr const char* kUnitFiles = "org.freedesktop.systemd1.manage-unit-files";
+constexpr const char* kTransientEvidence = "/run/halvern-transient-ran";
+
+// The details of a manage-units request as systemd sends them: the unit, the verb, and the text
+// polkit shows, "Authentication is required to <what>.".
+std::vector<std::string> as_systemd_sends(const std::string& verb, const std::string& unit, const std::string& what) {
+  return {"unit", unit, "verb", verb, "polkit.message", "Authentication is required to " + what + ".",
+          "polkit.gettext_domain", "systemd"};
+}
 
 // Rule files of the site, in the booted systemd's /etc/polkit-1/rules.d (the overlay's). polkitd
 // runs the rules of that directory and of /usr/share/polkit-1/rules.d, where the package puts
@@ -52,7 +64,7 @@ struct RuleFile {
   const char* text;
 };
 struct SiteRules {
-  const char* what;
+  std::string what;
   std::vector<RuleFile> files;
   // What systemd says to a member refused a transient unit: polkitd denies outright where a
   // rule throws, and asks for a password otherwise.
@@ -93,6 +105,63 @@ const std::vector<SiteRules> kSiteRules = {
      "Access denied"},
     {"a site rule granting start jobs on another unit", {{"10-site.rules", kGrantsAnotherUnit}}},
 };
+
+// Each set of site rules above, with `files` beside it.
+std::vector<SiteRules> each_site_rules_with(const std::vector<RuleFile>& files, const std::string& what) {
+  std::vector<SiteRules> sets = kSiteRules;
+  for (SiteRules& site : sets) {
+    site.what += ", and " + what;
+    site.files.insert(site.files.end(), files.begin(), files.end());
+  }
+  return sets;
+}
+
+// A site's last word, sorted after ours: no manage-units request without a unit passes, whatever
+// the rules say. It answers before the engine it wrapped is reached.
+constexpr const char* kLastWordWrapsTheEngine = R"(
+(function () {
+    var engine = polkit._runRules;
+    polkit._runRules = function (action, subject) {
+        if (action.id == "org.freedesktop.systemd1.manage-units" && action.lookup("unit") === undefined) {
+            return polkit.Result.NO;
+        }
+        return engine.apply(this, arguments);
+    };
+})();
+)";
+// Sorted before the other site rules: before it answers a request without a unit, it asks the
+// engine what the rules say of a start of a named unit.
+constexpr const char* kAsksTheEngineAgain = R"(
+polkit.addRule(function (action, subject) {
+    if (action.id == "org.freedesktop.systemd1.manage-units" && action.lookup("unit") === undefined) {
+        var named = Object.create(action);
+        named.lookup = function (key) {
+            return { unit: "acme-web.service", verb: "start" }[key];
+        };
+        polkit.log("a start of acme-web.service would get: " + polkit._runRules(named, subject));
+    }
+});
+)";
+
+// Sorted last: tells how many of the rule's watchers (functions named "watcher") the question went
+// through on its way to the rules, counted in the call stack: a set-environment request with the
+// detail "halvern-watchers" is granted when that is the number.
+constexpr const char* kCountsWatchers = R"(
+polkit.addRule(function (action, subject) {
+    var expected = action.lookup("halvern-watchers");
+    if (action.id != "org.freedesktop.systemd1.set-environment" || expected === undefined) {
+        return;
+    }
+    var frames = String(new Error().stack).split("\n");
+    var watchers = 0;
+    for (var i = 0; i < frames.length; i++) {
+        if (/\bwatcher\b/.test(frames[i])) {
+            watchers++;
+        }
+    }
+    return watchers == Number(expected) ? polkit.Result.YES : polkit.Result.NO;
+});
+)";
 
 // Rule files that make this polkitd one whose engine the rule cannot watch: one that keeps
 // calling its own polkit._runRules whatever is put in its place, and one without it while the
@@ -186,6 +255,8 @@ class PackageInstallTest : public ::testing::Test {
         {"dpkg", "--install", std::string(kInsideDir) + "/service-halvern.deb"},
         {"useradd", "--no-create-home", "--groups", "service-halvern", kMember},
         {"useradd", "--no-create-home", kOutsider},
+        {"groupadd", "--system", kSecondGroup},
+        {"useradd", "--no-create-home", "--groups", kSecondGroup, kSecondMember},
         {"systemctl", "daemon-reload"},
         {"systemctl", "start", "systemd-logind.service", "polkit.service"},
     };
@@ -293,6 +364,40 @@ class PackageInstallTest : public ::testing::Test {
 
   static void with_each_site_rules(const std::function<void(const SiteRules&)>& checks) {
     with_each(kSiteRules, checks);
+  }
+
+  // How many times polkitd has loaded its rules, as its journal tells.
+  static int rule_loads() {
+    auto log = systemd_->journalctl({"-u", "polkit.service", "-o", "cat", "--no-pager"});
+    EXPECT_TRUE(log.ok());
+    if (!log) return -1;
+    int loads = 0;
+    const std::string finished = "Finished loading, compiling and executing";
+    for (auto at = log->out.find(finished); at != std::string::npos; at = log->out.find(finished, at + 1)) ++loads;
+    return loads;
+  }
+
+  // Writes `file` again, which makes the running polkitd reload its rules in the same engine, and
+  // waits (bounded) until it has. "" when done, or what failed.
+  static std::string reload_rules_by_writing(const RuleFile& file) {
+    const int before = rule_loads();
+    const fs::path path = site_rules_dir() / file.name;
+    if (!g_file_set_contents(path.c_str(), file.text, -1, nullptr)) return "could not write " + path.string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (rule_loads() > before) return "";
+      g_usleep(100'000);
+    }
+    return "polkitd did not reload its rules after " + path.string() + " changed";
+  }
+
+  // What the running systemd has at `path` (inside), or "" when it cannot be read.
+  static std::string read_inside(const std::string& path) {
+    std::string text;
+    const fs::path outside = "/proc/" + std::to_string(systemd_->pid()) + "/root" + path;
+    gchar* contents = nullptr;
+    if (g_file_get_contents(outside.c_str(), &contents, nullptr, nullptr)) text = contents;
+    g_free(contents);
+    return text;
   }
 
   // polkit's own answer for `action` with `details` (key, value, ...) about a process of `user`
@@ -420,7 +525,17 @@ TEST_F(PackageInstallTest, TheRuleGrantsTheGroupUnitJobsAndUnitFilesAndNothingEl
       {kUnits, {"unit", kProbe, "verb", "reload"}, false},
       {kUnits, {"unit", kProbe, "verb", "kill"}, false},
       {kUnits, {"unit", kProbe, "verb", "set-property"}, false},
-      {kUnits, {}, false},  // a transient unit's request
+      {kUnits, {}, false},  // a transient unit's request, up to systemd 256
+      // As systemd sends them, with the text polkit would show.
+      {kUnits, as_systemd_sends("start", kProbe, "start '$(unit)'"), true},
+      {kUnits, as_systemd_sends("stop", kProbe, "stop '$(unit)'"), true},
+      {kUnits, as_systemd_sends("restart", kProbe, "restart '$(unit)'"), true},
+      {kUnits, as_systemd_sends("reload", kProbe, "reload '$(unit)'"), false},
+      {kUnits, as_systemd_sends("kill", kProbe, "send a UNIX signal to the processes of '$(unit)'"), false},
+      {kUnits, as_systemd_sends("set-property", kProbe, "set properties on '$(unit)'"), false},
+      // A transient unit from systemd 257 on: the name the client chose, and "start".
+      {kUnits, as_systemd_sends("start", "run-u42.service", "start transient unit '$(unit)'"), false},
+      {kUnits, as_systemd_sends("start", "run-u43.scope", "start transient unit '$(unit)'"), false},
       {kUnitFiles, {}, true},
       // systemd's own policy declares it implied by manage-unit-files.
       {"org.freedesktop.systemd1.reload-daemon", {}, true},
@@ -443,13 +558,12 @@ TEST_F(PackageInstallTest, TheRuleGrantsTheGroupUnitJobsAndUnitFilesAndNothingEl
 TEST_F(PackageInstallTest, AMemberCannotStartATransientUnit) {
   // systemd-run asks the manager for a transient unit (StartTransientUnit), whose command would
   // run as root.
-  constexpr const char* kEvidence = "/run/halvern-transient-ran";
   with_each_site_rules([&](const SiteRules& site) {
-    remove_inside(kEvidence);
-    const auto ran = in_session(kMember, "local", {"systemd-run", "--system", "--wait", "/bin/touch", kEvidence});
+    remove_inside(kTransientEvidence);
+    const auto ran = in_session(kMember, "local", {"systemd-run", "--system", "--wait", "/bin/touch", kTransientEvidence});
     EXPECT_NE(ran.exit_status, 0) << ran.out;
     EXPECT_NE(ran.err.find(site.transient_refusal), std::string::npos) << ran.err;
-    EXPECT_FALSE(exists_inside(kEvidence));
+    EXPECT_FALSE(exists_inside(kTransientEvidence));
 
     // The member's own unit jobs and unit-file calls still pass right after.
     EXPECT_EQ(ask(kMember, "start", kProbe), kSuccess);
@@ -457,6 +571,68 @@ TEST_F(PackageInstallTest, AMemberCannotStartATransientUnit) {
     EXPECT_EQ(file_state(), "enabled");
     as_root({"stop", kProbe});
     as_root({"disable", kProbe});
+  });
+}
+
+TEST_F(PackageInstallTest, SiteRulesThatReachIntoTheEngineGetNoTransientUnitGranted) {
+  struct Case {
+    std::vector<SiteRules> sets;
+    // Where polkitd calls another engine than the rule's watcher, the rule grants nothing.
+    bool member_keeps_the_grant;
+  };
+  const Case cases[] = {
+      {each_site_rules_with({{"90-last-word.rules", kLastWordWrapsTheEngine}}, "a later file wrapping the engine"),
+       false},
+      {each_site_rules_with({{"05-asks-again.rules", kAsksTheEngineAgain}}, "a rule asking the engine again"), true},
+  };
+  for (const Case& c : cases) {
+    with_each(c.sets, [&](const SiteRules&) {
+      remove_inside(kTransientEvidence);
+      const auto ran =
+          in_session(kMember, "local", {"systemd-run", "--system", "--wait", "/bin/touch", kTransientEvidence});
+      EXPECT_NE(ran.exit_status, 0) << ran.out;
+      EXPECT_FALSE(exists_inside(kTransientEvidence));
+      EXPECT_FALSE(authorised(kMember, "local", kUnits));
+
+      const bool granted = c.member_keeps_the_grant;
+      EXPECT_EQ(authorised(kMember, "local", kUnits, as_systemd_sends("start", kProbe, "start '$(unit)'")), granted);
+      EXPECT_EQ(authorised(kMember, "local", kUnitFiles), granted);
+    });
+  }
+}
+
+TEST_F(PackageInstallTest, TwoCopiesOfTheRuleEachGrantTheirOwnGroupAlsoAfterReloads) {
+  // An administrator's edited copy of the package's file, under its name in /etc, for another group.
+  const std::string quoted_group = "\"service-halvern\"";
+  std::string copy = read_inside(kPackageRule);
+  ASSERT_NE(copy.find(quoted_group), std::string::npos) << copy;
+  for (auto at = copy.find(quoted_group); at != std::string::npos; at = copy.find(quoted_group, at)) {
+    copy.replace(at, quoted_group.size(), std::string("\"") + kSecondGroup + "\"");
+  }
+  const RuleFile edited{"50-service-halvern.rules", copy.c_str()};
+  const RuleFile counter{"99-count-watchers.rules", kCountsWatchers};
+  with_each(each_site_rules_with({edited, counter}, "an edited copy for another group"), [&](const SiteRules&) {
+    for (int reloads = 0; reloads <= 2; ++reloads) {
+      SCOPED_TRACE(std::to_string(reloads) + " reloads of the rules");
+      if (reloads > 0) {
+        ASSERT_EQ(reload_rules_by_writing(edited), "");
+      }
+      // Both copies share one watcher, and a reload adds none.
+      constexpr const char* kEnvironment = "org.freedesktop.systemd1.set-environment";
+      EXPECT_TRUE(authorised(kOutsider, "local", kEnvironment, {"halvern-watchers", "1"}));
+      EXPECT_FALSE(authorised(kOutsider, "local", kEnvironment, {"halvern-watchers", "2"}));
+      for (const char* user : {kMember, kSecondMember, kOutsider}) {
+        SCOPED_TRACE(user);
+        const bool member = std::string(user) != kOutsider;
+        EXPECT_EQ(authorised(user, "local", kUnits, as_systemd_sends("start", kProbe, "start '$(unit)'")), member);
+        EXPECT_EQ(authorised(user, "local", kUnitFiles), member);
+        EXPECT_FALSE(authorised(user, "local", kUnits));
+      }
+    }
+    // Through the program, as the other group's member.
+    EXPECT_EQ(ask(kSecondMember, "start", kProbe), kSuccess);
+    EXPECT_EQ(active_state(), "active");
+    as_root({"stop", kProbe});
   });
 }
 
@@ -514,15 +690,14 @@ TEST_F(PackageInstallTest, WithoutTheRuleEngineItWatchesTheRuleGrantsNothing) {
       {"polkitd has no polkit._runRules when the rules load",
        {{"10-engine.rules", kEngineHidesItsRunner}, {"90-engine.rules", kEngineRestoresItsRunner}}},
   };
-  constexpr const char* kEvidence = "/run/halvern-transient-ran";
   with_each(engines, [](const SiteRules&) {
-    remove_inside(kEvidence);
+    remove_inside(kTransientEvidence);
     const std::vector<std::string> answers =
-        ask_in_turn(kMember, {"start", kProbe, "enable", kProbe, "transient", kEvidence});
+        ask_in_turn(kMember, {"start", kProbe, "enable", kProbe, "transient", kTransientEvidence});
     EXPECT_EQ(answers, std::vector<std::string>(3, kUnauthorized));
     EXPECT_EQ(active_state(), "inactive");
     EXPECT_EQ(file_state(), "disabled");
-    EXPECT_FALSE(exists_inside(kEvidence));
+    EXPECT_FALSE(exists_inside(kTransientEvidence));
     EXPECT_FALSE(authorised(kMember, "local", kUnits, {"unit", kProbe, "verb", "start"}));
     EXPECT_FALSE(authorised(kMember, "local", kUnitFiles));
   });

@@ -51,18 +51,49 @@ readonly BOOT_TIMEOUT_S=${REAL_SYSTEMD_BOOT_TIMEOUT:-60}
 log() { printf 'real-systemd-boot: %s\n' "$*" >&2; }
 
 # One line per hierarchy: its name (the controllers, "name=..." or "unified"), its mount point
-# here and our cgroup in it.
+# here and our cgroup in it (relative to that mount). A hierarchy counts only where it is mounted
+# under $CGROUP_ROOT in this mount namespace: the kernel lists in /proc/self/cgroup every
+# hierarchy mounted anywhere (another systemd in its own namespaces mounts more), and a
+# directory of the same name here may be an empty stand-in.
 cgroup_hierarchies() {
-  local id controllers path
-  while IFS=: read -r id controllers path; do
-    case "$controllers" in
-      "") if [[ -f $CGROUP_ROOT/cgroup.controllers ]]; then echo "unified $CGROUP_ROOT $path"
-          elif [[ -d $CGROUP_ROOT/unified ]]; then echo "unified $CGROUP_ROOT/unified $path"; fi ;;
-      name=*) [[ -d $CGROUP_ROOT/${controllers#name=} ]] &&
-                echo "$controllers $CGROUP_ROOT/${controllers#name=} $path" ;;
-      *) [[ -d $CGROUP_ROOT/$controllers ]] && echo "$controllers $CGROUP_ROOT/$controllers $path" ;;
-    esac
-  done </proc/self/cgroup
+  awk -v root="$CGROUP_ROOT" '
+    # /proc/self/mountinfo: ID PARENT MAJ:MIN ROOT MOUNT_POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER_OPTIONS
+    FILENAME ~ /mountinfo$/ {
+      for (dash = 7; $dash != "-"; dash++) {}
+      type = $(dash + 1)
+      if (type != "cgroup" && type != "cgroup2") next
+      if ($5 != root && index($5, root "/") != 1) next
+      mounts++
+      mount_type[mounts] = type; mount_root[mounts] = $4; mount_point[mounts] = $5
+      mount_options[mounts] = "," $(dash + 3) ","
+      next
+    }
+    # /proc/self/cgroup: ID:CONTROLLERS:PATH
+    {
+      id_end = index($0, ":")
+      rest = substr($0, id_end + 1)
+      controllers = substr(rest, 1, index(rest, ":") - 1)
+      path = substr(rest, index(rest, ":") + 1)
+      for (m = 1; m <= mounts; m++) {
+        if (controllers == "") {
+          if (mount_type[m] != "cgroup2") continue
+        } else {
+          if (mount_type[m] != "cgroup") continue
+          wanted = split(controllers, controller, ",")
+          found = 0
+          for (c = 1; c <= wanted; c++) found += index(mount_options[m], "," controller[c] ",") > 0
+          if (found != wanted) continue
+        }
+        # The mount shows the hierarchy from its root on: our cgroup has to lie below that.
+        if (mount_root[m] == "/") relative = path
+        else if (path == mount_root[m]) relative = "/"
+        else if (index(path, mount_root[m] "/") == 1) relative = substr(path, length(mount_root[m]) + 1)
+        else continue
+        print (controllers == "" ? "unified" : controllers), mount_point[m], relative
+        break
+      }
+    }
+  ' /proc/self/mountinfo /proc/self/cgroup
 }
 
 # Removes cgroup subtrees depth-first; a cgroup that still holds processes stays.

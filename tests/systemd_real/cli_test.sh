@@ -26,6 +26,7 @@ cleanup() {
   [[ -n $owner_pid ]] && kill "$owner_pid" 2>/dev/null
   "$cli" stop "$scratch/a" 2>/dev/null
   "$cli" stop "$scratch/b" 2>/dev/null
+  "$cli" stop "$scratch/c" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -63,6 +64,35 @@ check "and leaves no state directory behind" state_gone "$scratch/b"
 "$cli" run -- sh -c 'busctl --address="$DBUS_SYSTEM_BUS_ADDRESS" status >/dev/null && test -d "$REAL_SYSTEMD_STATE" && exit 7'
 status=$?
 check "run exits with the command's status" test "$status" = 7
+
+# A hierarchy that the kernel lists in /proc/self/cgroup but that is not mounted here, with an
+# empty directory of its name standing in (as where another systemd in its own namespaces mounted
+# more): run in a mount namespace of its own where one is unmounted. No cgroup goes into the
+# stand-in, every one made is a real cgroup, and none is left after the stop.
+only_real_cgroups() {
+  local state=$1 stand_in=$2 dir made=() faults=0
+  umount "$stand_in" || return 1
+  "$cli" start "$state" >/dev/null || return 1
+  mapfile -t made <"$state/cgroups"
+  for dir in "${made[@]}"; do
+    [[ $dir == "$stand_in"/* ]] && { echo "a cgroup made in the stand-in: $dir"; faults=1; }
+    [[ $(stat -f -c %T "$dir") == cgroup* ]] || { echo "not a cgroup: $dir"; faults=1; }
+  done
+  "$cli" stop "$state"
+  for dir in "${made[@]}"; do [[ -e $dir ]] && { echo "left behind: $dir"; faults=1; }; done
+  # Here the stand-in is the plain directory under the mount: nothing of ours may stay there.
+  rm -rf "$stand_in"/halvern-systemd-*
+  return "$faults"
+}
+stand_in=$(findmnt -rn -t cgroup -o TARGET --mountpoint /sys/fs/cgroup/freezer)
+if [[ -n $stand_in ]]; then
+  export -f only_real_cgroups
+  export cli
+  check "a listed hierarchy that is not mounted gets no cgroup" \
+    unshare --mount --propagation private bash -c 'only_real_cgroups "$@"' _ "$scratch/c" "$stand_in"
+else
+  echo "skipped: no cgroup v1 freezer hierarchy here to unmount for the stand-in case"
+fi
 
 if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
 echo "all checks passed"
