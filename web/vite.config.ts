@@ -33,5 +33,8 @@ export default defineConfig({
     environment: 'node',
     globals: true,
     include: ['src/**/*.test.{ts,tsx}'],
+    // A loaded machine (CI builds beside the suite) can take several seconds over a test that
+    // waits on a few timers; the limit is for a test that hangs, not a measure of speed.
+    testTimeout: 20_000,
   },
 });
