@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/bounded_file.hpp"
 #include "core/config/config_reader.hpp"
 #include "core/config/config_writer.hpp"
 #include "core/config/json_text.hpp"
@@ -22,6 +23,8 @@ namespace halvern {
 namespace {
 
 constexpr const char* kLogTarget = "halvern_core::config";
+// Real configurations are kilobytes; even thousands of stacks stay below one megabyte.
+constexpr std::size_t kMaxConfigSize = 16_MiB;
 
 class Fd {
  public:
@@ -42,25 +45,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// Only a regular file counts as readable. Opened without blocking, so that a FIFO in its place
-// (which would wait for a writer) or a device is turned down instead of holding up start-up.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string text;
-  std::vector<char> buffer(64 * 1024);
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  return text;
-}
 
 // The file's bytes as a configuration. Bytes that are not UTF-8 (a file saved in Latin-1 by
 // another tool) are a damaged file like any other, so that they are set aside, not overwritten.
@@ -193,7 +177,9 @@ std::filesystem::path backup_sibling(const std::filesystem::path& path) {
 }
 
 AppConfig load_config(const std::filesystem::path& path) {
-  const auto bytes = read_regular_file(path);
+  // Only a regular file counts: a FIFO in its place would hold start-up up, a link to a device
+  // or a runaway file would fill memory.
+  const auto bytes = read_regular_file(path, kMaxConfigSize);
   if (!bytes) return AppConfig{};
   auto config = config_from_file_bytes(*bytes);
   if (config.ok()) return std::move(config).value();

@@ -25,8 +25,8 @@ ConfigEnvironment process_environment();
 // non-empty and absolute, else $HOME/.config, else <user database home>/.config, else ".".
 std::filesystem::path config_path(const ConfigEnvironment& environment);
 
-// Never fails. A file that cannot be read (missing, unreadable, not a regular file) gives the
-// defaults and is left alone; a file that does not read as a configuration, or is not UTF-8, is
+// Never fails. A file that cannot be read (missing, unreadable, not a regular file, larger than
+// any real configuration) gives the defaults and is left alone; a file that does not read as a configuration, or is not UTF-8, is
 // logged, moved to config.json.bak (replacing an older one) and gives the defaults.
 AppConfig load_config(const std::filesystem::path& path);
 

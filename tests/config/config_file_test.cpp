@@ -158,7 +158,12 @@ void make_socket_file(const fs::path& path) {
   ::close(fd);
 }
 
-TEST_F(ConfigFile, FilesThatAreNotRegularAreUnreadableAndNeverWaitedFor) {
+const char* write_empty(const fs::path& path) {
+  write_file(path, "");
+  return path.c_str();
+}
+
+TEST_F(ConfigFile, FilesThatAreNotRegularOrTooLargeAreUnreadableAndNeverWaitedFor) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;
@@ -169,6 +174,11 @@ TEST_F(ConfigFile, FilesThatAreNotRegularAreUnreadableAndNeverWaitedFor) {
       {"a socket", make_socket_file, fs::file_type::socket},
       {"a link to a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); },
        fs::file_type::symlink},
+      {"a link to a device without end", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+       fs::file_type::symlink},
+      // Sparse: larger than any configuration, yet it costs the disk nothing.
+      {"a regular file of 64 MiB", [](const fs::path& path) { ASSERT_EQ(::truncate(write_empty(path), 64L << 20), 0); },
+       fs::file_type::regular},
   };
   fs::create_directories(file().parent_path());
   for (const auto& c : cases) {
