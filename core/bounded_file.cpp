@@ -35,11 +35,24 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
   // Non-blocking, in case the path is swapped for a FIFO between the check and the open.
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !is_regular(info)) return std::nullopt;
-  // /proc and /sys files report size 0 and are measured while read.
   const auto size = static_cast<std::size_t>(info.st_size);
   if (size > limit) return std::nullopt;
   std::string text;
-  text.reserve(size);
+  if (size > 0) {
+    // The size the file has now is what is read, in place.
+    text.resize(size);
+    std::size_t filled = 0;
+    while (filled < size) {
+      const ssize_t got = ::read(fd.get(), text.data() + filled, size - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return std::nullopt;
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    text.resize(filled);
+    return text;
+  }
+  // /proc files report size 0 and are measured while read.
   std::array<char, 64 * 1024> chunk;
   while (true) {
     const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
