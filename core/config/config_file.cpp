@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <glib.h>
+
+#include "core/bounded_file.hpp"
 #include "core/config/config_reader.hpp"
 #include "core/config/config_writer.hpp"
 #include "core/config/json_text.hpp"
@@ -22,6 +25,10 @@ namespace halvern {
 namespace {
 
 constexpr const char* kLogTarget = "halvern_core::config";
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporarySuffixLength = 8;
+// Real configurations are kilobytes; even thousands of stacks stay below one megabyte.
+constexpr std::size_t kMaxConfigSize = 16_MiB;
 
 class Fd {
  public:
@@ -42,25 +49,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// Only a regular file counts as readable. Opened without blocking, so that a FIFO in its place
-// (which would wait for a writer) or a device is turned down instead of holding up start-up.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string text;
-  std::vector<char> buffer(64 * 1024);
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  return text;
-}
 
 // The file's bytes as a configuration. Bytes that are not UTF-8 (a file saved in Latin-1 by
 // another tool) are a damaged file like any other, so that they are set aside, not overwritten.
@@ -101,11 +89,9 @@ Status fsync_retrying(int fd) {
   return {};
 }
 
-// Creates or empties the file, writes every byte and forces it to disk, so that the rename
-// that follows never exposes an empty or partial config.json after a crash or power cut.
-Status write_durably(const std::filesystem::path& path, std::string_view text) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return CoreError::io_errno(errno);
+// Writes every byte and forces them to disk, so that the rename that follows never exposes an
+// empty or partial config.json after a crash or power cut.
+Status write_durably(Fd& fd, std::string_view text) {
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t put = ::write(fd.get(), text.data() + written, text.size() - written);
@@ -116,6 +102,36 @@ Status write_durably(const std::filesystem::path& path, std::string_view text) {
   if (auto status = fsync_retrying(fd.get()); !status) return status;
   if (fd.close() != 0) return CoreError::io_errno(errno);
   return {};
+}
+
+std::string random_suffix() {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix(kTemporarySuffixLength, ' ');
+  for (char& letter : suffix) {
+    letter = kLetters[static_cast<std::size_t>(g_random_int_range(0, static_cast<gint32>(kLetters.size())))];
+  }
+  return suffix;
+}
+
+// The text in a new file of this save's own beside config.json. Two instances of the program
+// (two sessions of one user) may save at the same moment; a shared temporary name would let one
+// write into or rename away the other's file. Created exclusively with 0666, so the umask
+// narrows it as it would config.json itself. A failed write removes the file again; one left by
+// a killed save is never read, since only config.json is.
+Result<std::filesystem::path> write_temporary(const std::filesystem::path& path, std::string_view text) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path temporary = path;
+    temporary += std::string(kTemporaryInfix) + random_suffix();
+    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid() && errno == EEXIST) continue;
+    if (!fd.valid()) return CoreError::io_errno(errno);
+    if (auto status = write_durably(fd, text); !status) {
+      ::unlink(temporary.c_str());
+      return status.error();
+    }
+    return temporary;
+  }
+  return CoreError::io_errno(EEXIST);
 }
 
 // Makes the rename itself durable. Best effort: the new file is already in place, and some
@@ -184,8 +200,11 @@ std::filesystem::path config_path(const ConfigEnvironment& environment) {
   return dir / "service-halvern" / "config.json";
 }
 
-std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
-  return std::filesystem::path(path).replace_extension(".json.tmp");
+bool is_temporary_sibling(const std::filesystem::path& path, const std::filesystem::path& candidate) {
+  const std::string prefix = path.filename().string() + std::string(kTemporaryInfix);
+  const std::string name = candidate.filename().string();
+  return candidate.parent_path() == path.parent_path() && name.size() == prefix.size() + kTemporarySuffixLength &&
+         name.starts_with(prefix);
 }
 
 std::filesystem::path backup_sibling(const std::filesystem::path& path) {
@@ -193,7 +212,9 @@ std::filesystem::path backup_sibling(const std::filesystem::path& path) {
 }
 
 AppConfig load_config(const std::filesystem::path& path) {
-  const auto bytes = read_regular_file(path);
+  // Only a regular file counts: a FIFO in its place would hold start-up up, a link to a device
+  // or a runaway file would fill memory.
+  const auto bytes = read_regular_file(path, kMaxConfigSize);
   if (!bytes) return AppConfig{};
   auto config = config_from_file_bytes(*bytes);
   if (config.ok()) return std::move(config).value();
@@ -209,9 +230,13 @@ Status save_config(const std::filesystem::path& path, AppConfig config,
   const auto dir = path.parent_path();
   if (auto status = make_directories(dir); !status) return status;
   const std::string text = encode_config_file(config);
-  const auto temporary = temporary_sibling(path);
-  if (auto status = write_durably(temporary, text); !status) return status;
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) return CoreError::io_errno(errno);
+  const auto temporary = write_temporary(path, text);
+  if (!temporary) return temporary.error();
+  if (std::rename(temporary->c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary->c_str());
+    return CoreError::io_errno(error);
+  }
   sync_directory(dir);
   replace_in_memory(std::move(config));
   refresh_tray();

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unordered_set>
 
+#include "core/bounded_file.hpp"
 #include "core/text.hpp"
 
 namespace halvern {
@@ -61,12 +60,10 @@ std::vector<Account> parse_accounts(std::string_view passwd) {
 }
 
 std::vector<Account> read_accounts(const std::filesystem::path& passwd) {
-  std::ifstream file(passwd, std::ios::binary);
-  if (!file) return {};
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return {};
-  return parse_accounts(text.str());
+  // A machine with a hundred thousand local accounts has a passwd file of about 10 MiB.
+  const auto text = read_regular_file(passwd, 64_MiB);
+  if (!text) return {};
+  return parse_accounts(*text);
 }
 
 }  // namespace halvern

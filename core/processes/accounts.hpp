@@ -19,7 +19,8 @@ struct Account {
 // Login accounts of a passwd text: system placeholders (shell ending in "/false" or "/uucico",
 // uid 65536 and above) and malformed lines are left out; the first line of a name wins.
 std::vector<Account> parse_accounts(std::string_view passwd);
-// The same for a file; a file that cannot be read gives no accounts.
+// The same for a file; a file that cannot be read, is not a regular file or is larger than any
+// real account list gives no accounts.
 std::vector<Account> read_accounts(const std::filesystem::path& passwd);
 
 }  // namespace halvern

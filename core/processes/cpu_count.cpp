@@ -4,25 +4,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/bounded_file.hpp"
 
 namespace halvern {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
-}
+// mountinfo is the largest of these files: about 150 bytes a mount, and the kernel allows 100000
+// mounts in a namespace.
+std::optional<std::string> read_text(const fs::path& path) { return read_regular_file(path, 64_MiB); }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;

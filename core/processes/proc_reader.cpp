@@ -43,7 +43,12 @@ std::string_view read_small(int dir, const char* path, std::span<char> buffer) {
   return {buffer.data(), static_cast<std::size_t>(length)};
 }
 
-// A whole file of any length (command lines have no bound worth guessing).
+// The kernel keeps a process's arguments and environment within 6 MiB, and /proc/stat is a few
+// hundred kilobytes on the largest machines.
+constexpr std::size_t kMaxWholeFile = 64 << 20;
+
+// A whole file of a length not known in advance; empty when it cannot be read or runs past the
+// bound (only a proc root that is not the kernel's can hold such a file).
 std::string read_whole(int dir, const char* path) {
   std::string content;
   const Fd file(::openat(dir, path, O_RDONLY | O_CLOEXEC));
@@ -52,6 +57,7 @@ std::string read_whole(int dir, const char* path) {
   while (true) {
     const ssize_t length = ::read(file.get(), chunk.data(), chunk.size());
     if (length <= 0) return content;
+    if (static_cast<std::size_t>(length) > kMaxWholeFile - content.size()) return {};
     content.append(chunk.data(), static_cast<std::size_t>(length));
   }
 }

@@ -11,7 +11,8 @@
 
 namespace halvern {
 
-// {"lines": [...], "restricted": bool}. Needs no systemd client.
+// {"lines": [...], "restricted": bool}. Needs no systemd client. An output of journalctl far
+// larger than any real journal (256 MiB) is an io error.
 Result<Json> service_logs(std::string_view name, std::uint32_t lines);
 
 // Whether a line of journalctl's output is a log line; `in_hint` carries the state of a "Hint:"

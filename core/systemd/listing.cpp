@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/bounded_file.hpp"
 #include "core/errors.hpp"
 #include "core/lower_case.hpp"
 #include "core/runtime/runtime.hpp"
@@ -10,6 +11,9 @@
 
 namespace halvern {
 namespace {
+
+// Real unit files are a few kilobytes; the largest seen are tens.
+constexpr std::size_t kMaxUnitFileSize = 1_MiB;
 
 // Unicode White_Space.
 constexpr bool is_white_space(gunichar c) {
@@ -123,11 +127,11 @@ Result<Json> list_services(const std::optional<SystemdClient>& client) {
 }
 
 std::string read_unit_description(const std::filesystem::path& unit_file) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(unit_file.c_str(), &contents, &length, nullptr)) return {};
-  const GCharPtr owned(contents);
-  const std::string_view all(contents, length);
+  // A masked unit is a link to /dev/null, but an administrator's link may lead anywhere, to
+  // /dev/zero or a FIFO too: only a regular file has a description.
+  const auto contents = read_regular_file(unit_file, kMaxUnitFileSize);
+  if (!contents) return {};
+  const std::string_view all = *contents;
   if (!valid_utf8(all)) return {};
   bool in_unit = false;
   for (std::size_t start = 0; start <= all.size();) {

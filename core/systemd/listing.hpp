@@ -17,7 +17,8 @@ namespace halvern {
 // JSON array of ServiceInfo, sorted by lower-cased display name, then name.
 Result<Json> list_services(const std::optional<SystemdClient>& client);
 
-// The Description= of the file's [Unit] section, or "" (also for an unreadable or non-UTF-8 file).
+// The Description= of the file's [Unit] section, or "" (also for a file that is unreadable, not
+// UTF-8, not a regular file or larger than any real unit file).
 std::string read_unit_description(const std::filesystem::path& unit_file);
 
 // One row of ListUnitFilesByPatterns.

@@ -1,6 +1,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -117,6 +119,15 @@ class ConfigFile : public testing::Test {
     write_file(file(), bytes);
   }
   std::string log() const { return log_.str(); }
+  // Temporary files of saves still beside config.json.
+  std::vector<fs::path> temporaries() const {
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(file().parent_path(), ignored)) {
+      if (is_temporary_sibling(file(), entry.path())) found.push_back(entry.path());
+    }
+    return found;
+  }
 
   TempDir dir_;
   std::ostringstream log_;
@@ -158,7 +169,12 @@ void make_socket_file(const fs::path& path) {
   ::close(fd);
 }
 
-TEST_F(ConfigFile, FilesThatAreNotRegularAreUnreadableAndNeverWaitedFor) {
+const char* write_empty(const fs::path& path) {
+  write_file(path, "");
+  return path.c_str();
+}
+
+TEST_F(ConfigFile, FilesThatAreNotRegularOrTooLargeAreUnreadableAndNeverWaitedFor) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;
@@ -169,6 +185,11 @@ TEST_F(ConfigFile, FilesThatAreNotRegularAreUnreadableAndNeverWaitedFor) {
       {"a socket", make_socket_file, fs::file_type::socket},
       {"a link to a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); },
        fs::file_type::symlink},
+      {"a link to a device without end", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+       fs::file_type::symlink},
+      // Sparse: larger than any configuration, yet it costs the disk nothing.
+      {"a regular file of 64 MiB", [](const fs::path& path) { ASSERT_EQ(::truncate(write_empty(path), 64L << 20), 0); },
+       fs::file_type::regular},
   };
   fs::create_directories(file().parent_path());
   for (const auto& c : cases) {
@@ -234,7 +255,7 @@ TEST_F(ConfigFile, SaveWritesTheFileThenReplacesThenRefreshes) {
   EXPECT_EQ(steps, (std::vector<std::string>{"replace", "tray"}));
   EXPECT_EQ(in_memory, config);
   EXPECT_EQ(load_config(file()), config);
-  EXPECT_FALSE(fs::exists(temporary_sibling(file())));
+  EXPECT_TRUE(temporaries().empty());
 }
 
 TEST_F(ConfigFile, SaveCreatesMissingDirectoriesUnderTheUmask) {
@@ -279,7 +300,7 @@ TEST_F(ConfigFile, InvalidUnitStopsTheSaveBeforeAnyWrite) {
   bad.favorites = {"nginx"};
   EXPECT_FALSE(save_config(file(), bad, [](AppConfig) {}, [] {}).ok());
   EXPECT_EQ(read_file(file()), "old");
-  EXPECT_FALSE(fs::exists(temporary_sibling(file())));
+  EXPECT_TRUE(temporaries().empty());
 }
 
 TEST_F(ConfigFile, IoFailuresLeaveFileAndMemoryAsTheyWere) {
@@ -295,22 +316,29 @@ TEST_F(ConfigFile, IoFailuresLeaveFileAndMemoryAsTheyWere) {
   ASSERT_FALSE(no_dir.ok());
   EXPECT_EQ(no_dir.error(), CoreError::io_errno(ENOTDIR));
 
-  // The temporary file cannot be written.
+  // The temporary file cannot be written whole: a file-size limit stops the write, even for root.
   write_config("old");
-  fs::create_directory(temporary_sibling(file()));
+  struct rlimit previous {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previous_signal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const Status no_tmp = save_config(file(), config, replace, refresh);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previous_signal);
   ASSERT_FALSE(no_tmp.ok());
-  EXPECT_EQ(no_tmp.error(), CoreError::io_errno(EISDIR));
+  EXPECT_EQ(no_tmp.error(), CoreError::io_errno(EFBIG));
   EXPECT_EQ(read_file(file()), "old");
-  fs::remove(temporary_sibling(file()));
+  EXPECT_TRUE(temporaries().empty()) << "the partial temporary file is removed";
 
-  // The rename fails: a non-empty directory holds the file's place. The new text stays in .tmp.
+  // The rename fails: a non-empty directory holds the file's place.
   fs::remove(file());
   fs::create_directories(file() / "inside");
   const Status no_rename = save_config(file(), config, replace, refresh);
   ASSERT_FALSE(no_rename.ok());
-  EXPECT_EQ(error_kind(no_rename.error()), "io");
-  EXPECT_EQ(read_file(temporary_sibling(file())), encode_config_file(config));
+  EXPECT_EQ(no_rename.error(), CoreError::io_errno(EISDIR));
+  EXPECT_TRUE(temporaries().empty());
   EXPECT_TRUE(fs::is_directory(file() / "inside"));
 
   EXPECT_FALSE(called);

@@ -65,9 +65,13 @@ TEST(ConfigCrash, KilledSaveLeavesTheOldOrTheNewConfiguration) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself, status " << status;
 
-    // Evidence that kills land inside saves: a temporary file partly written, or not yet renamed.
-    const std::string temporary = read_file(temporary_sibling(path));
-    if (!temporary.empty() && temporary != read_file(path)) ++killed_mid_save;
+    // Evidence that kills land inside saves: a temporary file left behind, written or not.
+    // Never read by a load; cleared here so that each round counts its own.
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+      if (!is_temporary_sibling(path, entry.path())) continue;
+      ++killed_mid_save;
+      fs::remove(entry.path());
+    }
 
     const AppConfig loaded = load_config(path);
     ASSERT_TRUE(loaded == versions[0] || loaded == versions[1] || loaded == versions[2])

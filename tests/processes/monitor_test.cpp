@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/processes/accounts.hpp"
@@ -9,6 +11,8 @@
 #include "core/processes/process_monitor.hpp"
 #include "core/text.hpp"
 #include "tests/processes/fake_proc.hpp"
+#include "tests/support/fifo_watch.hpp"
+#include "tests/support/memory_guard.hpp"
 
 namespace halvern {
 namespace {
@@ -71,6 +75,22 @@ TEST(ProcessMonitorCreate, CurrentUserIsTheFirstAccountOfTheRealUid) {
   EXPECT_TRUE(missing.users.empty());
   EXPECT_EQ(missing.current_user, "");
   EXPECT_TRUE(ProcessMonitor::create(dir.root(), dir.root()).users.empty());  // a directory
+}
+
+// On an odd machine the account list may lead to a device without end or to a FIFO: neither
+// is read, and neither holds the monitor up.
+TEST(ProcessMonitorCreate, AccountListThatIsNotARegularFileGivesNoAccounts) {
+  FakeProc dir;
+  std::filesystem::create_symlink("/dev/zero", dir.root() / "zero");
+  {
+    const MemoryGuard guard(std::uint64_t{256} << 20, "accounts read from a link to /dev/zero");
+    EXPECT_TRUE(ProcessMonitor::create(dir.root() / "zero", dir.root()).users.empty());
+  }
+  const auto fifo = dir.root() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FifoWatch watch(fifo.string());
+  EXPECT_TRUE(ProcessMonitor::create(fifo, dir.root()).users.empty());
+  EXPECT_FALSE(watch.stop()) << "the FIFO was opened to read accounts from it";
 }
 
 TEST(CpuQuota, TightestQuotaOfTheGroupAndItsParents) {

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <map>
 
 #include "core/processes/snapshot.hpp"
 #include "tests/processes/fake_proc.hpp"
+#include "tests/support/memory_guard.hpp"
 
 namespace halvern {
 namespace {
@@ -100,6 +102,22 @@ TEST(ProcessSnapshot, InvalidUtf8AndOddNamesComeBackAsText) {
   // The name runs to the last ")"; an empty argument still takes its blanks.
   EXPECT_EQ(listed.at(11).name, "(x) y)");
   EXPECT_EQ(listed.at(11).command, "tool  last");
+}
+
+// Only a proc root that is not the kernel's can hold a file without end; its reading stops at a
+// bound far above any real command line and gives no command.
+TEST(ProcessSnapshot, CommandLineWithoutEndGivesNoCommand) {
+  Fixture f;
+  f.proc.add({.pid = 10, .name = "endless"});
+  std::filesystem::remove(f.proc.root() / "10" / "cmdline");
+  std::filesystem::create_symlink("/dev/zero", f.proc.root() / "10" / "cmdline");
+  std::map<std::uint32_t, ProcessInfo> listed;
+  {
+    const MemoryGuard guard(std::uint64_t{1} << 30, "a snapshot with a command line read from /dev/zero");
+    listed = f.snapshot_by_pid();
+  }
+  EXPECT_EQ(listed.at(10).name, "endless");
+  EXPECT_EQ(listed.at(10).command, "");
 }
 
 TEST(ProcessSnapshot, CpuSharesAreDifferencesBetweenTwoSnapshots) {

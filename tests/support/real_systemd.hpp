@@ -69,6 +69,8 @@ class RealSystemd {
   // is the same inside its namespaces and out here: for units whose file the program under test
   // reads itself by the path systemd reports, such as the description of a unit not loaded.
   Status write_shared_unit(std::string_view name, std::string_view contents) const;
+  // That directory, for entries other than a unit file (a link, a FIFO).
+  std::string shared_unit_dir() const { return state_dir_ + "/units"; }
   // daemon-reload, waited for.
   Status reload() const;
 

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/errors.hpp"
 #include "core/runtime/runtime.hpp"
 #include "core/systemd/journal.hpp"
 #include "core/text.hpp"
+#include "tests/support/memory_guard.hpp"
 
 namespace halvern {
 namespace {
@@ -162,6 +164,22 @@ TEST_F(StubJournal, RefusedNameStartsNothing) {
   ASSERT_FALSE(logs.ok());
   EXPECT_EQ(error_message(logs.error()), "Nombre de unidad no válido: «nginx»");
   EXPECT_FALSE(fs::exists(dir / "args"));
+}
+
+// A journalctl that writes without end (here its output is /dev/zero) ends the command with an
+// error once past a bound far above any real journal, instead of filling memory.
+TEST_F(StubJournal, OutputWithoutEndIsAnIoErrorAndMemoryStaysBounded) {
+  output("", "");
+  fs::remove(dir / "stdout");
+  fs::create_symlink("/dev/zero", dir / "stdout");
+  Result<Json> logs = Json();
+  {
+    const MemoryGuard guard(std::uint64_t{1} << 30, "service_logs with a journalctl writing without end");
+    logs = service_logs("nginx.service", 10);
+  }
+  ASSERT_FALSE(logs.ok());
+  EXPECT_EQ(error_to_json(logs.error()).dump(),
+            R"({"kind":"io","message":"Error de E/S: journalctl wrote more than 256 MiB"})");
 }
 
 TEST(MissingJournal, IsAnIoErrorWithTheSystemText) {

@@ -3,6 +3,8 @@
 // its /etc/systemd/system, which the overlay keeps off the machine).
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,8 @@
 #include "core/systemd/journal.hpp"
 #include "core/systemd/listing.hpp"
 #include "core/systemd/watcher.hpp"
+#include "tests/support/fifo_watch.hpp"
+#include "tests/support/memory_guard.hpp"
 #include "tests/support/real_systemd.hpp"
 
 namespace halvern {
@@ -214,6 +218,61 @@ TEST_F(RealSystemdTest, ListingHoldsTestUnitsUnloadedFilesAndRealServicesButNoTe
     EXPECT_NE(find_service(list, name), nullptr) << name << " " << state;
   }
   ASSERT_TRUE(act(kSleeper, UnitAction::Stop).ok());
+}
+
+// An entry of a unit directory that is not a regular file, there only for one test.
+class OddUnitEntry {
+ public:
+  explicit OddUnitEntry(std::string path) : path_(std::move(path)) {}
+  ~OddUnitEntry() { ::unlink(path_.c_str()); }
+  OddUnitEntry(const OddUnitEntry&) = delete;
+  OddUnitEntry& operator=(const OddUnitEntry&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// An administrator's link to /dev/zero: systemd lists it (masked) without loading it, so its
+// description would come from reading the link. Without a bound that read never ends.
+TEST_F(RealSystemdTest, ListingAnswersForAUnitLinkedToDevZeroWithNoDescription) {
+  const OddUnitEntry zero(systemd_->shared_unit_dir() + "/halvern-rt-zero.service");
+  ASSERT_EQ(::symlink("/dev/zero", zero.path().c_str()), 0);
+
+  Result<Json> listed = CoreError::io("not run");
+  std::uint64_t growth = 0;
+  {
+    const MemoryGuard guard(256 << 20, "list_services with a unit linked to /dev/zero");
+    listed = with_client<Result<Json>>([](const auto& client) { return list_services(client); });
+    growth = guard.peak_growth();
+  }
+  ASSERT_TRUE(listed.ok()) << error_message(listed.error());
+  const Json* service = find_service(*listed, "halvern-rt-zero.service");
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ((*service)["description"], "");
+  EXPECT_EQ((*service)["loadState"], "not-loaded");
+  EXPECT_EQ((*service)["unitFileState"], "masked");
+  // Nothing near even one bounded read of a unit file.
+  EXPECT_LT(growth, std::uint64_t{64} << 20);
+}
+
+// A link to a FIFO in a unit directory: systemd lists it (a FIFO itself it skips). Opening the
+// FIFO to read waits for a writer that never comes.
+TEST_F(RealSystemdTest, ListingNeverOpensAFifoLinkedFromAUnitDirectory) {
+  const OddUnitEntry fifo(systemd_->shared_unit_dir() + "/halvern-rt-fifo");
+  ASSERT_EQ(::mkfifo(fifo.path().c_str(), 0644), 0);
+  const OddUnitEntry link(systemd_->shared_unit_dir() + "/halvern-rt-fifo.service");
+  ASSERT_EQ(::symlink(fifo.path().c_str(), link.path().c_str()), 0);
+
+  FifoWatch watch(fifo.path());
+  auto listed = with_client<Result<Json>>([](const auto& client) { return list_services(client); });
+  const bool opened = watch.stop();
+
+  ASSERT_TRUE(listed.ok()) << error_message(listed.error());
+  EXPECT_FALSE(opened) << "the listing opened the FIFO to read it";
+  const Json* service = find_service(*listed, "halvern-rt-fifo.service");
+  ASSERT_NE(service, nullptr) << "systemd no longer lists a FIFO; this test then shows nothing";
+  EXPECT_EQ((*service)["description"], "");
 }
 
 TEST_F(RealSystemdTest, StartStopAndRestartReachTheirStates) {
