@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
+#include "core/bounded_file.hpp"
 #include "core/json.hpp"
 #include "src/shell/autostart.hpp"
 
@@ -67,15 +67,12 @@ Json write_geometry(const WindowGeometry& g) {
   return object;
 }
 
+// A few windows' geometry is a few hundred bytes; anything else in its place (a link to a
+// device, a huge file) restores nothing.
 Json read_json_file(const fs::path& file) {
-  FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) return Json();
-  std::string text;
-  char buffer[65536];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, count);
-  std::fclose(in);
-  Json parsed = Json::parse(text, nullptr, false);
+  const auto text = read_regular_file(file, 1_MiB);
+  if (!text) return Json();
+  Json parsed = Json::parse(*text, nullptr, false);
   return parsed.is_discarded() ? Json() : parsed;
 }
 

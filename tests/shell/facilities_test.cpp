@@ -24,6 +24,7 @@
 #include "src/shell/single_instance.hpp"
 #include "src/shell/window_state.hpp"
 #include "tests/shell/files.hpp"
+#include "tests/support/memory_guard.hpp"
 
 namespace halvern {
 namespace {
@@ -302,6 +303,14 @@ TEST(WindowState, MissingOrDamagedFilesRestoreNothing) {
   EXPECT_TRUE(load_window_states(dir.path() / "none.json").empty());
   std::ofstream(dir.path() / "damaged.json") << "{\"main\": {";
   EXPECT_TRUE(load_window_states(dir.path() / "damaged.json").empty());
+}
+
+TEST(WindowState, AFileThatIsNotARegularFileRestoresNothing) {
+  TempDir dir;
+  const fs::path zero = dir.path() / "zero.json";
+  fs::create_symlink("/dev/zero", zero);
+  const MemoryGuard guard(std::uint64_t{256} << 20, "window states read from a link to /dev/zero");
+  EXPECT_TRUE(load_window_states(zero).empty());
 }
 
 TEST(WindowState, ConfigDirRule) {
