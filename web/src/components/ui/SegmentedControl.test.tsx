@@ -63,6 +63,20 @@ describe('SegmentedControl', () => {
     expect(notPrevented).toBe(shiftKey);
   });
 
+  it('chooses once with an arrow released before the focus has moved', () => {
+    vi.useFakeTimers();
+    const onChange = vi.fn();
+    render(<Filters start="all" onChange={onChange} />);
+    act(() => radio('Todos').focus());
+    fireEvent.keyDown(radio('Todos'), { key: 'ArrowRight' });
+    fireEvent.keyUp(radio('Todos'), { key: 'ArrowRight' });
+    act(() => vi.runAllTimers());
+    vi.useRealTimers();
+    expect(document.activeElement).toBe(radio('Activos'));
+    expect(onChange.mock.calls).toEqual([['active']]);
+    expect(checkedName()).toBe('Activos');
+  });
+
   // Tab arrives on the group itself, which hands the focus on.
   const enterByTab = () => act(() => screen.getByRole('radiogroup').focus());
 

@@ -22,9 +22,22 @@ interface SegmentedControlProps<V extends string> {
  * can go while it holds the focus (a filter whose count fell to 0): the focus then goes to the
  * group's way in rather than to the body.
  */
+const arrowKeys = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown']);
+
 export function SegmentedControl<V extends string>({ value, options, onChange, className, ...aria }: SegmentedControlProps<V>) {
   const group = useRef<HTMLDivElement>(null);
   const focused = useRef<string>(undefined);
+  // The group moves the focus on the next task and chooses there only while the arrow is still
+  // down: a press released sooner (a busy page, a key sent by a tool) would move without choosing.
+  // The option an arrow moved to is chosen here, once, whatever the timing.
+  const arrowMoved = useRef(false);
+  const asked = useRef(value);
+  asked.current = value;
+  const choose = (next: string) => {
+    if (next === asked.current) return;
+    asked.current = next as V;
+    onChange(next as V);
+  };
   const values = options.map((option) => option.value).join('\n');
 
   useLayoutEffect(() => {
@@ -41,9 +54,14 @@ export function SegmentedControl<V extends string>({ value, options, onChange, c
     <RadioGroup.Root
       ref={group}
       value={value}
-      onValueChange={(next) => onChange(next as V)}
+      onValueChange={choose}
+      onKeyDown={(event) => {
+        arrowMoved.current = arrowKeys.has(event.key) && !(event.metaKey || event.ctrlKey || event.altKey || event.shiftKey);
+      }}
       onFocus={(event) => {
         focused.current = event.target.getAttribute('role') === 'radio' ? (event.target as HTMLElement).dataset.value : undefined;
+        if (arrowMoved.current && focused.current !== undefined) choose(focused.current);
+        arrowMoved.current = false;
       }}
       onBlur={(event) => {
         if (event.relatedTarget && event.currentTarget.contains(event.relatedTarget)) return;
