@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import type { Stack } from '../../api/types';
 import { initI18n } from '../../i18n';
 import { sampleServices } from '../../mock/data';
@@ -9,17 +9,20 @@ import type { EditorValues } from './stacks';
 const i18n = initI18n();
 beforeEach(() => i18n.changeLanguage('es'));
 
+// Only the units the cases list: the candidate grid stays small.
+const services = sampleServices().filter((s) => ['nginx.service', 'mariadb.service', 'redis-server.service', 'php8.4-fpm.service'].includes(s.name));
 const stackOf = (units: string[]): Stack => ({ id: 'web', name: 'Web', color: '#6366f1', units, startOnLaunch: false });
 
 function renderEditor(units: string[]) {
   const saved: EditorValues[] = [];
-  render(<StackEditorForm stack={stackOf(units)} services={sampleServices()} onSave={(v) => saved.push(v)} onCanSaveChange={() => {}} />);
+  render(<StackEditorForm stack={stackOf(units)} services={services} onSave={(v) => saved.push(v)} onCanSaveChange={() => {}} />);
   return saved;
 }
 
-const rows = () => within(screen.getByRole('list', { name: 'Orden de arranque' })).queryAllByRole('listitem');
-const shown = () => (screen.queryByRole('list', { name: 'Orden de arranque' }) ? rows().map((row) => row.textContent) : []);
-const rowButton = (index: number, name: string) => within(rows()[index]).getByRole('button', { name });
+// Plain selectors: role queries with names are slow in a DOM this size.
+const rows = () => [...document.querySelectorAll('ol[aria-label="Orden de arranque"] > li')];
+const shown = () => rows().map((row) => row.textContent);
+const rowButton = (index: number, name: string) => rows()[index].querySelector<HTMLElement>(`button[aria-label="${name}"]`)!;
 const save = () => fireEvent.submit(document.getElementById('stack-editor-form')!);
 
 describe('StackEditorForm order list', () => {
