@@ -249,11 +249,13 @@ function guardShell() {
   };
 }
 
-/** Why the keyboard focus is lost, or null: on the body, or outside the window. */
+/** Why the keyboard focus is lost, or null: on the body, on a dialog itself, or outside the window. */
 function lostFocus(page) {
   return page.evaluate(() => {
     const e = document.activeElement;
     if (!e || e === document.body || e === document.documentElement) return 'the focus is on the body';
+    // A dialog takes the focus itself when its focused control goes; the next Tab starts again at its top.
+    if (e.getAttribute('role') === 'dialog') return 'the focus is on the dialog itself, not on a control in it';
     const r = e.getBoundingClientRect();
     if (r.bottom <= 0 || r.top >= innerHeight || r.right <= 0 || r.left >= innerWidth) {
       return `the focused ${e.tagName.toLowerCase()} "${e.getAttribute('aria-label') ?? e.textContent.trim()}" is outside the ${innerWidth}×${innerHeight} window (top ${Math.round(r.top)}, bottom ${Math.round(r.bottom)})`;
@@ -494,6 +496,9 @@ export const tests = [
           : page.evaluate((top) => document.getElementById('main').scrollTo(0, top), to === 'end' ? 1e6 : 0);
       const errorToast = async () => {
         await card(page, 'nginx.service').getByRole('switch').click();
+        // The switch keeps the focus, and the toasts would give it back there when left: this
+        // case is the way into the grid from after it.
+        await page.evaluate(() => document.activeElement.blur());
         return toast(page, 'Nginx');
       };
       for (const [from, focusAt, control, scrollTo, key, next] of [
