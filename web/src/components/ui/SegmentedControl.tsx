@@ -16,14 +16,14 @@ interface SegmentedControlProps<V extends string> {
   className?: string;
 }
 
+const arrowKeys = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown']);
+
 /**
  * A row of mutually exclusive options: Radix's radio group (the four arrows step round and choose,
  * Home and End only move, one tab stop that enters on the chosen option, else the first). An option
  * can go while it holds the focus (a filter whose count fell to 0): the focus then goes to the
  * group's way in rather than to the body.
  */
-const arrowKeys = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown']);
-
 export function SegmentedControl<V extends string>({ value, options, onChange, className, ...aria }: SegmentedControlProps<V>) {
   const group = useRef<HTMLDivElement>(null);
   const focused = useRef<string>(undefined);
@@ -47,7 +47,6 @@ export function SegmentedControl<V extends string>({ value, options, onChange, c
     const radios = [...(group.current?.querySelectorAll<HTMLElement>('[role=radio]') ?? [])];
     (radios.find((radio) => radio.dataset.state === 'checked') ?? radios[0])?.focus();
     // Only a change in the options can take the focused one away.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [values]);
 
   return (
