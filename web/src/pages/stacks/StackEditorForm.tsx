@@ -28,7 +28,7 @@ export function moveItem<T>(items: readonly T[], index: number, offset: -1 | 1):
   return next;
 }
 
-export function removeAt<T>(items: readonly T[], index: number): T[] {
+function removeAt<T>(items: readonly T[], index: number): T[] {
   return items.filter((_, i) => i !== index);
 }
 
@@ -40,7 +40,7 @@ type RowControl = 'up' | 'down' | 'remove';
  * arrow pressed unless that is now unavailable (then the other one); a removal gives it to the row
  * now in that place, else the one before, else `undefined` (the list is empty).
  */
-export function focusAfterChange(
+function focusAfterChange(
   change: { kind: 'move'; from: number; offset: -1 | 1 } | { kind: 'remove'; index: number },
   length: number,
 ): { index: number; control: RowControl } | undefined {
