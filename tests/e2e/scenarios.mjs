@@ -376,7 +376,8 @@ ExecStart=/bin/sleep infinity
         const toasts = () => app.session.execute(`return document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])').length`);
         const toggle = await app.session.find(`article[data-unit="${broken}"] [role=switch]`);
         for (const count of [1, 2]) {
-          await waitFor('the switch to be free', async () => (await toggle.attribute('disabled')) === null);
+          // A switch whose action runs keeps the focus: it is disabled through aria-disabled.
+          await waitFor('the switch to be free', async () => (await toggle.attribute('aria-disabled')) === null && (await toggle.attribute('disabled')) === null);
           await toggle.click();
           await waitFor(`failure toast ${count}`, async () => (await toasts()) === count);
         }

@@ -86,6 +86,7 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
     ...(masked ? [{ ...unit('masked.service', 'Masked', 'web', 'service', false), canToggle: false }] : []),
   ];
   window.__shellAddService = (name, category, active = true) => services.unshift(unit(name, name, category, 'service', active));
+  window.__shellServices = services;
   let config = { favorites: [], stacks: stacks ?? [{ id: 'web', name: 'Web', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false }], settings: settings ?? { theme: 'system', language: '', closeToTray: false } };
   // With holdActions, a service action answers only once window.__shellReleaseActions() is called.
   let releaseActions;
@@ -202,6 +203,64 @@ function focusedRow(page) {
   return page.evaluate(() => {
     const row = document.activeElement?.closest('[role=row][data-pid]');
     return row ? Number(row.dataset.pid) : document.activeElement?.tagName;
+  });
+}
+
+/**
+ * Injected after fakeShell and shellProcesses for the focus guard: unit jobs and stack runs succeed
+ * and change the units' states, each held until window.__guardRelease(); set_service_enabled
+ * succeeds at once; extra-001 starts failed.
+ */
+function guardShell() {
+  const services = window.__shellServices;
+  const byName = (name) => services.find((s) => s.name === name);
+  byName('extra-001.service').activeState = 'failed';
+  const held = [];
+  window.__guardHeld = () => held.length;
+  window.__guardRelease = () => held.splice(0).forEach((release) => release());
+  const hold = () => new Promise((release) => held.push(release));
+  const setActive = (name, active) => {
+    const unit = byName(name);
+    if (unit) Object.assign(unit, { activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead' });
+  };
+  const changed = () => window.__shellEmit('services-changed', null);
+  const invoke = window.__HALVERN__.invoke;
+  window.__HALVERN__.invoke = async (cmd, args) => {
+    if (cmd === 'service_action') {
+      await hold();
+      setActive(args.name, args.action !== 'stop');
+      changed();
+      return null;
+    }
+    if (cmd === 'set_service_enabled') {
+      Object.assign(byName(args.name), { enabled: args.enabled, unitFileState: args.enabled ? 'enabled' : 'disabled' });
+      changed();
+      return null;
+    }
+    if (cmd === 'run_stack') {
+      const config = await invoke('get_config', {});
+      const units = config.stacks.find((s) => s.id === args.id)?.units ?? [];
+      await hold();
+      units.forEach((name) => setActive(name, args.action !== 'stop'));
+      changed();
+      return units.map((unit) => ({ unit, ok: true, error: null }));
+    }
+    return invoke(cmd, args);
+  };
+}
+
+/** Why the keyboard focus is lost, or null: on the body, on a dialog itself, or outside the window. */
+function lostFocus(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    if (!e || e === document.body || e === document.documentElement) return 'the focus is on the body';
+    // A dialog takes the focus itself when its focused control goes; the next Tab starts again at its top.
+    if (e.getAttribute('role') === 'dialog') return 'the focus is on the dialog itself, not on a control in it';
+    const r = e.getBoundingClientRect();
+    if (r.bottom <= 0 || r.top >= innerHeight || r.right <= 0 || r.left >= innerWidth) {
+      return `the focused ${e.tagName.toLowerCase()} "${e.getAttribute('aria-label') ?? e.textContent.trim()}" is outside the ${innerWidth}×${innerHeight} window (top ${Math.round(r.top)}, bottom ${Math.round(r.bottom)})`;
+    }
+    return null;
   });
 }
 
@@ -437,6 +496,9 @@ export const tests = [
           : page.evaluate((top) => document.getElementById('main').scrollTo(0, top), to === 'end' ? 1e6 : 0);
       const errorToast = async () => {
         await card(page, 'nginx.service').getByRole('switch').click();
+        // The switch keeps the focus, and the toasts would give it back there when left: this
+        // case is the way into the grid from after it.
+        await page.evaluate(() => document.activeElement.blur());
         return toast(page, 'Nginx');
       };
       for (const [from, focusAt, control, scrollTo, key, next] of [
@@ -1656,6 +1718,242 @@ export const tests = [
       await card(page, 'docker.service').getByRole('button', { name: 'Más acciones para Docker' }).click();
       await page.getByRole('menuitem', { name: 'Quitar de favoritos' }).click();
       await page.locator('#group-favorites').waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'no keyboard action of the page leaves the focus on the body or outside the window',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const stack = (id, name, units) => ({ id, name, color: '#6366f1', units, startOnLaunch: false });
+      const stacks = [
+        stack('web', 'Web', ['extra-003.service', 'nginx.service', 'extra-005.service']),
+        stack('db', 'Datos', ['extra-000.service']),
+      ];
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 12, stacks });
+      await page.addInitScript(shellProcesses, { count: 60 });
+      await page.addInitScript(guardShell);
+      const key = (k) => page.keyboard.press(k);
+      const focusAndPress = async (locator, k = 'Enter') => {
+        await locator.focus();
+        await key(k);
+      };
+      // Each step is checked as it is done, and again once what it started has finished.
+      const check = async (what) => {
+        const lost = await lostFocus(page);
+        if (lost) throw new Error(`${what}: ${lost}`);
+      };
+      const settle = () => page.waitForTimeout(250);
+      const whilePending = async (what) => {
+        await page.waitForFunction(() => window.__guardHeld() > 0, null, { timeout });
+        await settle();
+        await check(`${what}, while it runs`);
+        await page.evaluate(() => window.__guardRelease());
+        await settle();
+      };
+      const menuItem = async (trigger, item) => {
+        await focusAndPress(trigger);
+        await page.getByRole('menuitem', { name: item, exact: true }).focus();
+        await key('Enter');
+      };
+      const filter = page.getByRole('radiogroup', { name: 'Todos' });
+      const viewControl = page.getByRole('radiogroup', { name: 'Servicios' });
+      const menuOf = (unit, name) => card(page, unit).getByRole('button', { name: `Más acciones para ${name}` });
+      const sheet = page.getByRole('dialog', { name: /\.service$/ });
+      const openSheet = async (unit) => {
+        await focusAndPress(card(page, unit).getByRole('button', { name: 'Detalles' }));
+        await sheet.waitFor({ timeout });
+      };
+      const stacksPage = async () => {
+        await key('Control+2');
+        await heading(page, 'Stacks');
+      };
+      const stackCard = (id) => page.locator(`article[data-stack="${id}"]`);
+      const editor = page.getByRole('dialog', { name: /stack$/ });
+      const openEditor = async (id) => {
+        await stacksPage();
+        await menuItem(stackCard(id).getByRole('button', { name: 'Editar' }), 'Editar');
+        await editor.waitFor({ timeout });
+      };
+      const editorRow = (index, button) =>
+        editor.getByRole('list', { name: 'Orden de arranque' }).getByRole('listitem').nth(index).getByRole('button', { name: button });
+      const confirm = page.getByRole('dialog', { name: 'Eliminar' });
+      const processesByPid = async () => {
+        await key('Control+3');
+        await page.getByRole('columnheader', { name: 'PID' }).click();
+        await page.locator('[role=row][data-pid] button').first().waitFor({ timeout });
+      };
+      const killDialog = page.getByRole('dialog', { name: /^¿Terminar/ });
+      const openKill = async () => {
+        await processesByPid();
+        // Lowest first: the row is near the top.
+        await page.getByRole('columnheader', { name: 'PID' }).click();
+        await focusAndPress(page.locator('[role=row][data-pid="2001"] button'));
+        await killDialog.waitFor({ timeout });
+      };
+      const settingsPage = async () => {
+        await key('Control+4');
+        await heading(page, 'Ajustes');
+      };
+
+      // [case, window size (default 1180×760), steps: each does one keyboard action and says what]
+      const small = { width: 760, height: 520 };
+      const cases = [
+        ['the focused "Con fallos" option goes when its unit is reset', null, async () => {
+          await focusAndPress(filter.getByRole('radio', { name: /^Con fallos/ }), 'Space');
+          await check('"Con fallos" chosen');
+          await page.evaluate(() => {
+            window.__shellServices.find((s) => s.name === 'extra-001.service').activeState = 'inactive';
+            window.__shellEmit('services-changed', null);
+          });
+          await filter.getByRole('radio', { name: /^Con fallos/ }).waitFor({ state: 'detached', timeout });
+          await check('the option gone');
+          // The filter is still a tab stop, so its empty view can be left by keyboard.
+          await page.getByRole('searchbox', { name: 'Buscar' }).focus();
+          await key('Tab');
+          const inFilter = await filter.evaluate((group) => group.contains(document.activeElement));
+          if (!inFilter) throw new Error(`Tab from the search went to ${await describeFocus(page)}, not to the status filter`);
+        }],
+        ['the view control moved with ArrowDown and ArrowUp', null, async () => {
+          await focusAndPress(viewControl.getByRole('radio', { name: 'Desarrollo' }), 'ArrowDown');
+          await viewControl.getByRole('radio', { name: 'Todos', checked: true }).waitFor({ timeout });
+          await check('ArrowDown');
+          await key('ArrowUp');
+          await viewControl.getByRole('radio', { name: 'Desarrollo', checked: true }).waitFor({ timeout });
+        }],
+        ['a card\'s switch turned with Space', null, async () => {
+          await focusAndPress(card(page, 'extra-003.service').getByRole('switch'), 'Space');
+          await whilePending('the switch');
+        }],
+        ...[['Detener', 'nginx.service', 'Nginx'], ['Reiniciar', 'nginx.service', 'Nginx'], ['Iniciar', 'extra-003.service', 'Extra 3']].map(([item, unit, name]) => [
+          `the card menu's "${item}"`, null, async () => {
+            await menuItem(menuOf(unit, name), item);
+            await whilePending(item);
+          }]),
+        ['the card menu\'s boot entry', null, () => menuItem(menuOf('nginx.service', 'Nginx'), 'Iniciar con el sistema')],
+        ['the card menu\'s "Añadir a favoritos", then "Quitar de favoritos"', null, async () => {
+          await menuItem(menuOf('extra-004.service', 'Extra 4'), 'Añadir a favoritos');
+          await page.locator('section[aria-labelledby="group-favorites"] article[data-unit="extra-004.service"]').waitFor({ timeout });
+          await settle();
+          await check('added');
+          await menuItem(menuOf('extra-004.service', 'Extra 4'), 'Quitar de favoritos');
+          await page.locator('#group-favorites').waitFor({ state: 'detached', timeout });
+        }],
+        ['the card menu\'s "Detalles", the sheet closed by Escape', null, async () => {
+          await menuItem(menuOf('nginx.service', 'Nginx'), 'Detalles');
+          await sheet.waitFor({ timeout });
+          await check('the sheet open');
+          await closeDialog(page, sheet, 'Escape');
+        }],
+        ['the details sheet closed by its close button', null, async () => {
+          await openSheet('nginx.service');
+          await closeDialog(page, sheet, 'close button');
+        }],
+        ...['Iniciar', 'Reiniciar'].map((button) => [`the details sheet's "${button}" pressed with Enter`, null, async () => {
+          await openSheet('extra-003.service');
+          await focusAndPress(sheet.getByRole('button', { name: button, exact: true }));
+          await whilePending(button);
+        }]),
+        ['the details sheet\'s "Detener" pressed with Enter', null, async () => {
+          await openSheet('nginx.service');
+          await focusAndPress(sheet.getByRole('button', { name: 'Detener', exact: true }));
+          await whilePending('Detener');
+        }],
+        ['the details sheet\'s favourite button, then Escape', null, async () => {
+          await openSheet('extra-004.service');
+          await focusAndPress(sheet.getByRole('button', { name: 'Añadir a favoritos' }));
+          await check('the star pressed');
+          await closeDialog(page, sheet, 'Escape');
+        }],
+        ...['Escape', 'Cancelar', 'close button'].map((how) => [`the new stack editor closed by ${how}`, null, async () => {
+          await stacksPage();
+          await focusAndPress(page.getByRole('button', { name: 'Nuevo stack' }).first());
+          await editor.waitFor({ timeout });
+          await closeDialog(page, editor, how);
+        }]),
+        ['a new stack saved', null, async () => {
+          await stacksPage();
+          await focusAndPress(page.getByRole('button', { name: 'Nuevo stack' }).first());
+          await page.keyboard.type('Nueva');
+          await focusAndPress(editor.getByTestId('editor-candidates').getByRole('button', { name: /Nginx/ }));
+          await check('a service chosen');
+          await closeDialog(page, editor, 'Guardar');
+        }],
+        ['the stack menu\'s "Editar", closed by Escape', null, async () => {
+          await openEditor('web');
+          await closeDialog(page, editor, 'Escape');
+        }],
+        ['the stack editor\'s "Subir" to the first place', null, async () => {
+          await openEditor('web');
+          await focusAndPress(editorRow(1, 'Subir'));
+        }],
+        ['the stack editor\'s "Bajar" to the last place', null, async () => {
+          await openEditor('web');
+          await focusAndPress(editorRow(1, 'Bajar'));
+        }],
+        ['the stack editor\'s "Quitar", down to an empty list', null, async () => {
+          await openEditor('web');
+          for (const index of [1, 1, 0]) {
+            await focusAndPress(editorRow(index, 'Quitar'));
+            await check(`"Quitar" on row ${index + 1}`);
+          }
+        }],
+        ...['Cancelar', 'Eliminar'].map((how) => [`the stack menu's "Eliminar", then ${how}`, null, async () => {
+          await stacksPage();
+          await menuItem(stackCard('web').getByRole('button', { name: 'Editar' }), 'Eliminar');
+          await confirm.waitFor({ timeout });
+          await closeDialog(page, confirm, how);
+        }]),
+        ['a stack\'s "Iniciar todo" pressed with Enter', null, async () => {
+          await stacksPage();
+          await focusAndPress(stackCard('web').getByRole('button', { name: 'Iniciar todo' }));
+          await whilePending('Iniciar todo');
+        }],
+        ['a stack\'s "Detener todo" pressed with Enter', null, async () => {
+          await stacksPage();
+          await focusAndPress(stackCard('db').getByRole('button', { name: 'Detener todo' }));
+          await whilePending('Detener todo');
+        }],
+        ['the process rows moved through by key in a low window, the page scrolled back up', small, async () => {
+          await processesByPid();
+          await page.locator('[role=row][data-pid] button').first().focus();
+          for (const k of ['ArrowDown', 'ArrowDown', 'PageDown', 'End']) {
+            await page.evaluate(() => document.querySelector('main')?.scrollTo(0, 0));
+            await key(k);
+            await settle();
+            await check(k);
+          }
+        }],
+        ...['Escape', 'Cancelar', 'Terminar'].map((how) => [`the terminate dialog closed by ${how}`, small, async () => {
+          await openKill();
+          await closeDialog(page, killDialog, how);
+          if (how === 'Terminar') await page.locator('[role=row][data-pid="2001"]').waitFor({ state: 'detached', timeout });
+        }]),
+        ['the theme and language chosen with the arrows', null, async () => {
+          await settingsPage();
+          await focusAndPress(page.getByRole('radio', { name: 'Sistema' }), 'ArrowRight');
+          await check('the theme');
+          await focusAndPress(page.getByRole('radio', { name: 'Automático' }), 'ArrowLeft');
+          await page.getByRole('heading', { level: 1, name: 'Settings' }).waitFor({ timeout });
+        }],
+      ];
+
+      const failures = [];
+      for (const [name, size, steps] of cases) {
+        // GUARD_ONLY=<part of a case name> runs those cases alone, when looking into one.
+        if (process.env.GUARD_ONLY && !name.includes(process.env.GUARD_ONLY)) continue;
+        await page.setViewportSize(size ?? { width: 1180, height: 760 });
+        await page.goto(url);
+        await card(page, 'nginx.service').waitFor({ timeout });
+        try {
+          await steps();
+          await settle();
+          await check('at the end');
+        } catch (error) {
+          failures.push(`${name}: ${String(error?.message ?? error).split('\n')[0]}`);
+        }
+      }
+      for (const failure of failures) console.log(`    ${failure}`);
+      assert.equal(failures.length, 0, `${failures.length} of ${cases.length} cases lost the focus`);
     },
   },
   {

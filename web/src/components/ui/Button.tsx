@@ -31,7 +31,7 @@ export function buttonVariants({
   return cn(
     'inline-flex shrink-0 items-center justify-center gap-2 rounded-lg text-sm font-medium whitespace-nowrap',
     'transition-[color,background-color,border-color,box-shadow,transform,filter] duration-150 active:scale-[0.97]',
-    'disabled:pointer-events-none disabled:opacity-50 [&_svg]:size-4 [&_svg]:shrink-0',
+    'disabled:pointer-events-none disabled:opacity-50 aria-disabled:pointer-events-none aria-disabled:opacity-50 [&_svg]:size-4 [&_svg]:shrink-0',
     variantClasses[variant],
     sizeClasses[size],
     className,
@@ -45,22 +45,39 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   asChild?: boolean;
   /** Leading glyph; a loading button shows its spinner in this place. */
   icon?: ReactNode;
+  /**
+   * Disabled (or loading) only to assistive technology, refusing presses: for a button that is
+   * disabled by its own action while it runs, which a disabled element would drop the focus of.
+   */
+  focusableWhenDisabled?: boolean;
 }
 
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
-  { variant, size, loading = false, asChild = false, icon, className, disabled, children, type, ...props },
+  { variant, size, loading = false, asChild = false, icon, className, disabled, children, type, focusableWhenDisabled, onClick, ...props },
   ref,
 ) {
   const classes = buttonVariants({ variant, size, className });
+  const off = disabled || loading;
   if (asChild) {
     return (
-      <Slot ref={ref} className={classes} {...props}>
+      <Slot ref={ref} className={classes} onClick={onClick} {...props}>
         {children}
       </Slot>
     );
   }
   return (
-    <button ref={ref} type={type ?? 'button'} className={classes} disabled={disabled || loading} {...props}>
+    <button
+      ref={ref}
+      type={type ?? 'button'}
+      className={classes}
+      disabled={off && !focusableWhenDisabled}
+      aria-disabled={(off && focusableWhenDisabled) || undefined}
+      onClick={(event) => {
+        if (off) event.preventDefault();
+        else onClick?.(event);
+      }}
+      {...props}
+    >
       {loading ? <Loader2 className="animate-spin" aria-hidden /> : icon}
       {children}
     </button>

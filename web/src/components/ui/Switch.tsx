@@ -9,13 +9,15 @@ interface SwitchProps {
   tone?: 'success' | 'accent';
   className?: string;
   'aria-label'?: string;
+  /** Disabled only to assistive technology, refusing presses, so the focus stays (see Button). */
+  focusableWhenDisabled?: boolean;
 }
 
 /**
  * A button with the switch role: the whole of the pattern, in one element, so
  * that a grid with a switch on every card mounts them cheaply.
  */
-export function Switch({ checked, onCheckedChange, disabled, loading, tone = 'success', className, ...aria }: SwitchProps) {
+export function Switch({ checked, onCheckedChange, disabled, loading, tone = 'success', className, focusableWhenDisabled, ...aria }: SwitchProps) {
   const state = checked ? 'checked' : 'unchecked';
   return (
     <button
@@ -24,13 +26,16 @@ export function Switch({ checked, onCheckedChange, disabled, loading, tone = 'su
       aria-checked={checked}
       aria-busy={loading || undefined}
       data-state={state}
-      disabled={disabled}
-      onClick={() => onCheckedChange(!checked)}
+      disabled={disabled && !focusableWhenDisabled}
+      aria-disabled={(disabled && focusableWhenDisabled) || undefined}
+      onClick={() => {
+        if (!disabled) onCheckedChange(!checked);
+      }}
       className={cn(
         'relative inline-flex h-6 w-11 shrink-0 items-center rounded-full bg-surface-3 transition-colors duration-200',
         tone === 'success' ? 'data-[state=checked]:bg-success' : 'data-[state=checked]:bg-accent',
         loading && 'cursor-wait',
-        'disabled:cursor-not-allowed disabled:opacity-50',
+        'disabled:cursor-not-allowed disabled:opacity-50 aria-disabled:cursor-not-allowed aria-disabled:opacity-50',
         className,
       )}
       {...aria}

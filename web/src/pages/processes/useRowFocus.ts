@@ -5,6 +5,15 @@ import { keptRow, rowForKey } from './rowFocus';
 import { processRowHeight } from './rows';
 
 /**
+ * Focuses a row's control and brings its row into view in every area that scrolls it: the list
+ * itself is already scrolled to it, but at a low window the page around the list scrolls too.
+ */
+function focusInView(control: HTMLElement) {
+  control.focus({ preventScroll: true });
+  control.closest('[data-pid]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+}
+
+/**
  * The process list's keyboard pattern: the rows' controls are one tab stop, and the arrow, page,
  * Home and End keys move between rows in the order on screen. The rows stay in the page in a fixed
  * order whatever the sort (see ProcessList), so a control that holds the focus keeps it while polls
@@ -47,7 +56,7 @@ export function useRowFocus(
     const waiting = pending.current === undefined ? null : controlOf(pending.current);
     if (waiting) {
       pending.current = undefined;
-      waiting.focus({ preventScroll: true });
+      focusInView(waiting);
     }
   });
 
@@ -93,7 +102,7 @@ export function useRowFocus(
     const pid = rows[to].pid;
     const control = controlOf(pid);
     if (control) {
-      control.focus({ preventScroll: true });
+      focusInView(control);
     } else {
       pending.current = pid;
       setActivePid(pid);

@@ -98,15 +98,15 @@ function LoadedPanel({
       {service.description && <p className="text-sm text-muted">{service.description}</p>}
       <div className="flex flex-wrap items-center gap-2">
         {running ? (
-          <Button variant="outline" icon={<Square />} loading={pendingAction === 'stop'} disabled={disabled} onClick={() => run('stop')}>
+          <Button variant="outline" icon={<Square />} loading={pendingAction === 'stop'} focusableWhenDisabled disabled={disabled} onClick={() => run('stop')}>
             {t('services.stop')}
           </Button>
         ) : (
-          <Button variant="success" icon={<Play />} loading={pendingAction === 'start'} disabled={disabled} onClick={() => run('start')}>
+          <Button variant="success" icon={<Play />} loading={pendingAction === 'start'} focusableWhenDisabled disabled={disabled} onClick={() => run('start')}>
             {t('services.start')}
           </Button>
         )}
-        <Button variant="outline" icon={<RotateCw />} loading={pendingAction === 'restart'} disabled={disabled} onClick={() => run('restart')}>
+        <Button variant="outline" icon={<RotateCw />} loading={pendingAction === 'restart'} focusableWhenDisabled disabled={disabled} onClick={() => run('restart')}>
           {t('services.restart')}
         </Button>
         <Button

@@ -157,6 +157,7 @@ export const ServiceCard = memo(function ServiceCard({
           checked={switchOn}
           loading={busy}
           disabled={!service.canToggle || action.isPending}
+          focusableWhenDisabled
           aria-label={t('services.toggle', { name })}
           onCheckedChange={(on) => run(on ? 'start' : 'stop')}
         />

@@ -1,4 +1,4 @@
-import type { ReactElement } from 'react';
+import { useRef, type ReactElement } from 'react';
 import { Check, Info, Play, Power, RotateCw, Square, Star, StarOff } from 'lucide-react';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
 import { Menu, MenuContent, MenuItem, MenuSeparator, type MenuOpener } from '../../components/ui/Menu';
@@ -37,10 +37,21 @@ export function ServiceCardMenu({
 }: ServiceCardMenuProps) {
   const t = useT();
   const enable = useServiceEnable();
+  // The favourite change moves the card to another group, taking this menu and its trigger along:
+  // it is made once the menu has given the focus back to the trigger, which the page then follows
+  // to the card's new place.
+  const afterClose = useRef<() => void>(undefined);
   return (
     <Menu trigger={trigger} openedBy={openedBy}>
       {/* Portalled out of the card: the grid finds the card the focus is in by this name. */}
-      <MenuContent data-unit={service.name}>
+      <MenuContent
+        data-unit={service.name}
+        onCloseAutoFocus={() => {
+          const then = afterClose.current;
+          afterClose.current = undefined;
+          if (then) queueMicrotask(then);
+        }}
+      >
         {running ? (
           <MenuItem icon={<Square />} disabled={actionsDisabled} onSelect={() => onRun('stop')}>
             {t('services.stop')}
@@ -62,7 +73,7 @@ export function ServiceCardMenu({
           {t('services.enableBoot')}
         </MenuItem>
         <MenuSeparator />
-        <MenuItem icon={favorite ? <StarOff /> : <Star />} onSelect={() => onToggleFavorite(service.name)}>
+        <MenuItem icon={favorite ? <StarOff /> : <Star />} onSelect={() => (afterClose.current = () => onToggleFavorite(service.name))}>
           {t(favorite ? 'services.unfavorite' : 'services.favorite')}
         </MenuItem>
         <MenuItem icon={<Info />} onSelect={() => onOpenDetails(service.name)}>

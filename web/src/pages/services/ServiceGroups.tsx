@@ -152,8 +152,13 @@ function reveal(card: Element, control: Element) {
   if (!scroller) return;
   const area = scroller.getBoundingClientRect();
   const top = scroller.querySelector('header')?.getBoundingClientRect().bottom ?? area.top;
+  // Where the card is laid out: a card that has just moved may still be gliding from its old place.
+  const transform = getComputedStyle(card).transform;
+  const shift = transform === 'none' ? 0 : new DOMMatrixReadOnly(transform).m42;
   const cardBox = card.getBoundingClientRect();
-  const box = cardBox.height <= area.bottom - top ? cardBox : control.getBoundingClientRect();
+  const fits = cardBox.height <= area.bottom - top;
+  const shown = fits ? cardBox : control.getBoundingClientRect();
+  const box = { top: shown.top - shift, bottom: shown.bottom - shift };
   if (box.top < top) scroller.scrollTop -= top - box.top;
   else if (box.bottom > area.bottom) scroller.scrollTop += box.bottom - area.bottom;
 }

@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useDeferredValue, useMemo, useRef, useState } from 'react';
+import { Suspense, useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { SearchX, TriangleAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useConfig, useServices, useUpdateConfig } from '../../api/hooks';
@@ -80,14 +80,25 @@ export function ServicesPage({
   const suggestion = useMemo(() => (list ? suggestStack(list) : undefined), [list]);
   const bannerDue = !dismissed && suggestion !== undefined && config.data !== undefined && config.data.stacks.length === 0;
 
+  // A favourite change moves the card to another group, a new card in the page: had the focus been
+  // in the old one (its menu gives it back there), it follows the card to its menu button.
+  const followCard = useRef<string>(undefined);
   const toggleFavorite = useCallback(
-    (unit: string) =>
+    (unit: string) => {
+      followCard.current = unit;
       updateConfig((c) => ({
         ...c,
         favorites: c.favorites.includes(unit) ? c.favorites.filter((f) => f !== unit) : [...c.favorites, unit],
-      })),
+      }));
+    },
     [updateConfig],
   );
+  useLayoutEffect(() => {
+    const unit = followCard.current;
+    followCard.current = undefined;
+    if (unit === undefined || (document.activeElement && document.activeElement !== document.body)) return;
+    document.querySelector<HTMLElement>(`article[data-unit="${CSS.escape(unit)}"] [aria-haspopup=menu]`)?.focus();
+  }, [favorites]);
 
   const createSuggested = () => {
     if (!suggestion) return;

@@ -87,6 +87,7 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
               icon={<Play />}
               loading={runningAction === 'start'}
               disabled={run.isPending || summary.allActive}
+              focusableWhenDisabled
               onClick={() => run.mutate({ stack, action: 'start' })}
             >
               {t('stacks.startAll')}
@@ -96,6 +97,7 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
               icon={<Square />}
               loading={runningAction === 'stop'}
               disabled={run.isPending || summary.active === 0}
+              focusableWhenDisabled
               onClick={() => run.mutate({ stack, action: 'stop' })}
             >
               {t('stacks.stopAll')}

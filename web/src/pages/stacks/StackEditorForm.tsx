@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useState } from 'react';
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ArrowDown, ArrowUp, Check, Plus, Search, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ServiceInfo, Stack } from '../../api/types';
@@ -28,6 +28,34 @@ export function moveItem<T>(items: readonly T[], index: number, offset: -1 | 1):
   return next;
 }
 
+function removeAt<T>(items: readonly T[], index: number): T[] {
+  return items.filter((_, i) => i !== index);
+}
+
+/** A row's controls, by the name the list finds them with. */
+type RowControl = 'up' | 'down' | 'remove';
+
+/**
+ * Where the focus goes after a change to the order list: a moved unit keeps it on its row, on the
+ * arrow pressed unless that is now unavailable (then the other one); a removal gives it to the row
+ * now in that place, else the one before, else `undefined` (the list is empty).
+ */
+function focusAfterChange(
+  change: { kind: 'move'; from: number; offset: -1 | 1 } | { kind: 'remove'; index: number },
+  length: number,
+): { index: number; control: RowControl } | undefined {
+  if (change.kind === 'remove') {
+    if (length === 0) return undefined;
+    return { index: Math.min(change.index, length - 1), control: 'remove' };
+  }
+  const index = Math.min(Math.max(change.from + change.offset, 0), length - 1);
+  const pressed: RowControl = change.offset < 0 ? 'up' : 'down';
+  const available = pressed === 'up' ? index > 0 : index < length - 1;
+  if (available) return { index, control: pressed };
+  if (length > 1) return { index, control: pressed === 'up' ? 'down' : 'up' };
+  return { index, control: 'remove' };
+}
+
 export const editorFormId = 'stack-editor-form';
 
 interface StackEditorFormProps {
@@ -50,6 +78,28 @@ export function StackEditorForm({ stack, services, onSave, onCanSaveChange }: St
   const canSave = name.trim() !== '' && units.length > 0;
   useEffect(() => onCanSaveChange(canSave), [canSave, onCanSaveChange]);
   const toggle = (unit: string) => setUnits((u) => (u.includes(unit) ? u.filter((x) => x !== unit) : [...u, unit]));
+  const orderList = useRef<HTMLOListElement>(null);
+  const searchInput = useRef<HTMLInputElement>(null);
+  // Set by a row's button; taken once the list shows the change. The pressed button may be disabled
+  // or gone by then, and the focus would fall out of the dialog.
+  const refocus = useRef<ReturnType<typeof focusAfterChange> | null>(null);
+  useLayoutEffect(() => {
+    if (refocus.current === null) return;
+    const target = refocus.current;
+    refocus.current = null;
+    const control = target
+      ? orderList.current?.children[target.index]?.querySelector<HTMLElement>(`[data-control="${target.control}"]`)
+      : searchInput.current;
+    control?.focus();
+  }, [units]);
+  const move = (index: number, offset: -1 | 1) => {
+    refocus.current = focusAfterChange({ kind: 'move', from: index, offset }, units.length);
+    setUnits((u) => moveItem(u, index, offset));
+  };
+  const remove = (index: number) => {
+    refocus.current = focusAfterChange({ kind: 'remove', index }, units.length - 1);
+    setUnits((u) => removeAt(u, index));
+  };
 
   return (
     <form
@@ -99,21 +149,22 @@ export function StackEditorForm({ stack, services, onSave, onCanSaveChange }: St
             {t('editor.noneSelected')}
           </p>
         ) : (
-          <ol aria-label={t('editor.order')} className="flex flex-col gap-1.5">
+          <ol ref={orderList} aria-label={t('editor.order')} className="flex flex-col gap-1.5">
             {units.map((unit, index) => {
               const service = byName.get(unit);
               return (
-                <li key={unit} className="flex items-center gap-2.5 rounded-xl bg-surface-2 py-1.5 pr-1.5 pl-3 text-sm">
+                // Keyed by place: a unit may be listed twice, and each entry is its own row.
+                <li key={index} className="flex items-center gap-2.5 rounded-xl bg-surface-2 py-1.5 pr-1.5 pl-3 text-sm">
                   <span className="w-4 text-xs text-muted tabular-nums">{index + 1}</span>
                   <ServiceIcon icon={service?.icon ?? 'service'} size="sm" />
                   <span className="min-w-0 flex-1 truncate">{service?.displayName ?? unit}</span>
-                  <Button variant="ghost" size="icon-sm" aria-label={t('editor.moveUp')} disabled={index === 0} onClick={() => setUnits((u) => moveItem(u, index, -1))}>
+                  <Button variant="ghost" size="icon-sm" data-control="up" aria-label={t('editor.moveUp')} disabled={index === 0} onClick={() => move(index, -1)}>
                     <ArrowUp />
                   </Button>
-                  <Button variant="ghost" size="icon-sm" aria-label={t('editor.moveDown')} disabled={index === units.length - 1} onClick={() => setUnits((u) => moveItem(u, index, 1))}>
+                  <Button variant="ghost" size="icon-sm" data-control="down" aria-label={t('editor.moveDown')} disabled={index === units.length - 1} onClick={() => move(index, 1)}>
                     <ArrowDown />
                   </Button>
-                  <Button variant="ghost" size="icon-sm" aria-label={t('editor.remove')} onClick={() => toggle(unit)}>
+                  <Button variant="ghost" size="icon-sm" data-control="remove" aria-label={t('editor.remove')} onClick={() => remove(index)}>
                     <X />
                   </Button>
                 </li>
@@ -127,6 +178,7 @@ export function StackEditorForm({ stack, services, onSave, onCanSaveChange }: St
           {t('editor.services')}
         </label>
         <Input
+          ref={searchInput}
           id={searchId}
           type="search"
           icon={<Search />}
