@@ -205,6 +205,35 @@ function focusedRow(page) {
   });
 }
 
+/**
+ * The focused control's tooltip: whether it shows, and its gap to the control (the largest of the
+ * four side distances, so a bubble beside the control gives 0 to 6 px and one elsewhere far more).
+ */
+function focusedTooltip(page) {
+  return page.evaluate(() => {
+    const tip = document.querySelector('[role=tooltip]');
+    if (!tip) return { open: false, shown: false, gap: NaN };
+    const at = document.activeElement.getBoundingClientRect();
+    const bubble = tip.getBoundingClientRect();
+    const gap = Math.max(bubble.x - at.right, at.x - bubble.right, bubble.y - at.bottom, at.y - bubble.bottom);
+    return { open: true, shown: getComputedStyle(tip).visibility !== 'hidden', gap: Math.round(gap) };
+  });
+}
+
+/** Waits until the focused control's tooltip is in the state `check` wants; says where it is otherwise. */
+async function expectTooltip(page, what, check) {
+  const deadline = Date.now() + 2000;
+  for (;;) {
+    const tip = await focusedTooltip(page);
+    if (check(tip)) return;
+    if (Date.now() > deadline) assert.fail(`${what}: the tooltip ${!tip.open ? 'is closed' : tip.shown ? `shows ${tip.gap} px from its trigger` : 'is hidden'}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+const besideTrigger = (tip) => tip.shown && tip.gap >= 0 && tip.gap <= 12;
+const hiddenTip = (tip) => tip.open && !tip.shown;
+
 export const tests = [
   {
     name: 'inside the shell the page talks to the injected bridge, never to the preview back end',
@@ -569,6 +598,73 @@ export const tests = [
       const [at, bubble] = [await mark.boundingBox(), await tip.boundingBox()];
       const gap = Math.max(bubble.x - (at.x + at.width), at.x - (bubble.x + bubble.width), bubble.y - (at.y + at.height), at.y - (bubble.y + bubble.height));
       assert.ok(gap >= 0 && gap <= 12, `the bubble is ${gap} px from its trigger`);
+    },
+  },
+  {
+    name: 'a keyboard-opened tooltip hides while its trigger is under the sticky header or out of view, and comes back beside it',
+    async run({ page }) {
+      const nginx = card(page, 'nginx.service');
+      await nginx.getByRole('button', { name: 'Más acciones para Nginx' }).focus();
+      await page.keyboard.press('Tab');
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      const scrollMarkTo = (where) =>
+        page.evaluate((where) => {
+          const main = document.getElementById('main');
+          const header = main.querySelector('header').getBoundingClientRect();
+          const mark = document.activeElement.getBoundingClientRect();
+          const targets = { underHeader: header.top + header.height / 2, inView: (header.bottom + innerHeight) / 2, outOfView: -400 };
+          main.scrollTop += mark.top + mark.height / 2 - targets[where];
+        }, where);
+      await scrollMarkTo('inView');
+      await expectTooltip(page, 'in view', besideTrigger);
+
+      await scrollMarkTo('underHeader');
+      await expectTooltip(page, 'under the sticky header', hiddenTip);
+      // The search field in the header takes a click where the bubble would have been.
+      const search = page.getByRole('searchbox', { name: 'Buscar' });
+      const field = await search.boundingBox();
+      await page.mouse.click(field.x + field.width / 2, field.y + field.height / 2);
+      await expectFocus(page, search, 'a click on the search field');
+
+      await nginx.getByRole('button', { name: 'Más acciones para Nginx' }).focus();
+      await page.keyboard.press('Tab');
+      await scrollMarkTo('outOfView');
+      await expectTooltip(page, 'out of view', hiddenTip);
+      await scrollMarkTo('inView');
+      await expectTooltip(page, 'back in view', besideTrigger);
+      await page.setViewportSize({ width: 900, height: 640 });
+      await expectTooltip(page, 'after a resize', besideTrigger);
+    },
+  },
+  {
+    name: 'a focused row\'s terminate tooltip stays beside its button while polls move the row, and hides while the row is out of view',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const pids = await processesInOrder(page, url, 80);
+      await page.getByRole('columnheader', { name: 'Memoria' }).focus();
+      await page.keyboard.press('Tab');
+      for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+      assert.equal(await focusedRow(page), 2003);
+      await page.getByRole('tooltip', { name: 'Terminar' }).waitFor({ timeout });
+      await expectTooltip(page, 'before any poll', besideTrigger);
+      const at = (index) => {
+        const rest = pids.filter((pid) => pid !== 2003);
+        return [...rest.slice(0, index), 2003, ...rest.slice(index)];
+      };
+      for (const [index, inView] of [[0, true], [6, true], [70, false], [1, true], [40, false], [5, true]]) {
+        await pollInOrder(page, at(index));
+        await expectTooltip(page, `the row moved to place ${index + 1}`, inView ? besideTrigger : hiddenTip);
+      }
+      // Scrolling the list moves the row under the column headers and out: the bubble goes with it.
+      const scroller = await page.evaluate(() => {
+        const row = document.activeElement.closest('[role=row]');
+        let box = row.parentElement;
+        while (box && getComputedStyle(box).overflowY !== 'auto' && getComputedStyle(box).overflowY !== 'scroll') box = box.parentElement;
+        box.scrollTop += row.getBoundingClientRect().bottom - box.getBoundingClientRect().top + 10;
+        return box.scrollTop;
+      });
+      assert.ok(scroller > 0, 'the list did not scroll');
+      await expectTooltip(page, 'the list scrolled the row out', hiddenTip);
     },
   },
   {

@@ -14,7 +14,8 @@ import {
 } from 'react';
 import { createPortal } from 'react-dom';
 import { cn } from '../../lib/cn';
-import { hoverBridge, tooltipPlacement, type Box, type TooltipSide } from './tooltipPlacement';
+import { autoUpdate, computePosition } from '@floating-ui/dom';
+import { tooltipMiddleware, type Box, type TooltipSide } from './tooltipPlacement';
 
 const DelayContext = createContext(700);
 
@@ -57,8 +58,8 @@ function focusVisible(element: HTMLElement): boolean {
  * the pointer rests on it, at once on keyboard focus; hidden on blur, press,
  * Escape, and when the pointer leaves both the trigger and the bubble (it may
  * move onto the bubble, to read or select it, so the bubble is placed where it
- * covers no other control). A scroll that moves the trigger hides it too,
- * unless the trigger holds the focus: the bubble then follows it. The trigger
+ * covers no other control). The bubble follows its trigger wherever it moves,
+ * and hides while the trigger is out of view or under another layer. The trigger
  * only gains a few handlers; the bubble exists while shown. A grid with a
  * tooltip on every card costs nothing more per card than those handlers.
  */
@@ -138,22 +139,46 @@ function otherControls(anchor: HTMLElement): Box[] {
   return boxes;
 }
 
+/** Whether something drawn over the trigger, such as a sticky header or a backdrop, hides its middle. */
+function underAnotherLayer(anchor: HTMLElement, bubble: HTMLElement): boolean {
+  const box = anchor.getBoundingClientRect();
+  const top = document.elementFromPoint?.(box.left + box.width / 2, box.top + box.height / 2);
+  return top != null && !anchor.contains(top) && !top.contains(anchor) && !bubble.contains(top);
+}
+
+interface Place {
+  x: number;
+  y: number;
+  side: TooltipSide;
+  hidden: boolean;
+  bridge?: Box;
+}
+
 function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProps) {
   const bubble = useRef<HTMLDivElement>(null);
-  const [place, setPlace] = useState<{ left: number; top: number; side: TooltipSide; bridge?: Box }>();
-  // Scrolls that moved a trigger holding the focus: its bubble follows it.
-  const [moves, setMoves] = useState(0);
+  const [place, setPlace] = useState<Place>();
+  // Placed again whenever the trigger or the bubble moves or changes size: a scroll, a resize, rows
+  // reordered by a poll. Hidden while the trigger is out of view or under another layer.
   useLayoutEffect(() => {
-    if (!bubble.current) return;
-    const viewport = { width: window.innerWidth, height: window.innerHeight };
-    const trigger = anchor.getBoundingClientRect();
-    const size = bubble.current.getBoundingClientRect();
-    const placed = tooltipPlacement(trigger, size, side, viewport, otherControls(anchor));
-    const bridge = hoverBridge(trigger, { ...placed, width: size.width, height: size.height }, placed.side);
-    setPlace({ ...placed, bridge: bridge && { ...bridge, left: bridge.left - placed.left, top: bridge.top - placed.top } });
-  }, [anchor, side, children, moves]);
-  // Listening from the bubble's first measure: a scroll that the trigger's focus set off (the grid
-  // brings a card reached by the keyboard into view) comes after it, and moves the bubble.
+    const floating = bubble.current;
+    if (!floating) return;
+    let current = true;
+    const update = () =>
+      void computePosition(anchor, floating, {
+        placement: side,
+        strategy: 'fixed',
+        middleware: tooltipMiddleware(side, otherControls(anchor)),
+      }).then(({ x, y, placement, middlewareData }) => {
+        if (!current) return;
+        const hidden = middlewareData.hide?.referenceHidden === true || underAnotherLayer(anchor, floating);
+        setPlace({ x, y, side: placement as TooltipSide, hidden, bridge: middlewareData.bridge?.box });
+      });
+    const stop = autoUpdate(anchor, floating, update);
+    return () => {
+      current = false;
+      stop();
+    };
+  }, [anchor, side]);
   useLayoutEffect(() => {
     // Escape on the trigger or in the bubble is the bubble's alone: a dialog or sheet around the
     // trigger (Radix listens on the document, capturing; the window's capture phase comes first)
@@ -167,20 +192,10 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
       }
       onDismiss();
     };
-    // A scroll that moves the trigger would leave the bubble behind. One that brings a control
-    // reached by the keyboard into view moves its bubble along; the pointer has left any other.
-    const onScroll = (event: Event) => {
-      if (!(event.target instanceof Node && event.target.contains(anchor))) return;
-      if (anchor === document.activeElement) setMoves((n) => n + 1);
-      else onDismiss();
-    };
     window.addEventListener('keydown', onKey, true);
-    window.addEventListener('scroll', onScroll, true);
-    return () => {
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('scroll', onScroll, true);
-    };
+    return () => window.removeEventListener('keydown', onKey, true);
   }, [anchor, onDismiss]);
+  const shown = place !== undefined && !place.hidden;
   return createPortal(
     <div
       ref={bubble}
@@ -192,11 +207,14 @@ function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProp
         'fixed top-0 left-0 z-50 animate-fade-in rounded-md bg-foreground px-2 py-1 text-xs font-medium text-background shadow-lg',
         className,
       )}
-      style={place ? { transform: `translate(${place.left}px, ${place.top}px)` } : { visibility: 'hidden' }}
+      style={{
+        transform: place && `translate(${place.x}px, ${place.y}px)`,
+        visibility: shown ? undefined : 'hidden',
+      }}
     >
       {children}
       {/* The gap to the trigger, so the pointer crosses into the bubble; nothing around it. */}
-      {place?.bridge && (
+      {shown && place.bridge && (
         <span
           aria-hidden
           data-testid="tooltip-bridge"
