@@ -75,7 +75,8 @@ const pageTitles = [
  * With `settings`, the stored configuration's settings and the theme the shell
  * hands the page; with `holdConfig`, get_config answers only once
  * window.__shellReleaseConfig() is called. With `stacks`, the stored stacks;
- * with `actionError`, what every service action fails with.
+ * with `actionError`, what every service action fails with. Stack runs succeed, held with the
+ * service actions.
  */
 function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, shellTheme, holdConfig = false, stacks, actionError, holdActions = false }) {
   const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
@@ -117,6 +118,10 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
           return actionsReleased.then(() => Promise.reject(actionError ?? { kind: 'unauthorized', message: 'Autorización denegada o cancelada' }));
         case 'service_logs':
           return Promise.resolve({ lines: [], restricted: true });
+        case 'run_stack': {
+          const units = config.stacks.find((stack) => stack.id === args.id)?.units ?? [];
+          return actionsReleased.then(() => units.map((unit) => ({ unit, ok: true, error: null })));
+        }
         case 'autostart:is_enabled':
           return Promise.resolve(autostart);
         case 'autostart:disable':
@@ -665,6 +670,34 @@ export const tests = [
       });
       assert.ok(scroller > 0, 'the list did not scroll');
       await expectTooltip(page, 'the list scrolled the row out', hiddenTip);
+    },
+  },
+  {
+    name: 'a stack run in progress still shows, and cannot be sent again, after the stacks page is left and shown again',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const slow = { id: 'lenta', name: 'Lenta', color: '#6366f1', units: ['nginx.service', 'extra-001.service'], startOnLaunch: false };
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, holdActions: true, stacks: [slow] });
+      await page.goto(url);
+      await page.locator('article[data-unit]').first().waitFor({ timeout });
+      await page.keyboard.press('Control+2');
+      const stack = page.locator('article[data-stack="lenta"]');
+      const start = stack.getByRole('button', { name: 'Iniciar todo' });
+      const stop = stack.getByRole('button', { name: 'Detener todo' });
+      await start.click();
+      await page.keyboard.press('Control+1');
+      await heading(page, 'Servicios');
+      await page.keyboard.press('Control+2');
+      await start.waitFor({ timeout });
+      assert.equal(await start.isDisabled(), true, 'start-all is offered again');
+      assert.equal(await stop.isDisabled(), true, 'stop-all is offered');
+      assert.equal(await start.locator('.animate-spin').count(), 1, 'start-all shows no spinner');
+      await start.dispatchEvent('click');
+      await page.evaluate(() => window.__shellReleaseActions());
+      await toast(page, 'Stack «Lenta» iniciado').waitFor({ timeout });
+      await page.waitForTimeout(500);
+      assert.equal(await page.locator('[data-sonner-toast]').filter({ hasText: 'Stack «Lenta» iniciado' }).count(), 1);
+      assert.deepEqual(await page.evaluate(() => window.__shellCalls.filter(([cmd]) => cmd === 'run_stack')), [['run_stack', { id: 'lenta', action: 'start' }]]);
     },
   },
   {
