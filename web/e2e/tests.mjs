@@ -701,6 +701,19 @@ export const tests = [
     },
   },
   {
+    name: 'a stack name holds 40 characters as the reader counts them, emoji and flags too',
+    async run({ page }) {
+      await page.keyboard.press('Control+2');
+      await page.getByRole('button', { name: 'Nuevo stack' }).first().click();
+      const name = page.getByRole('dialog').getByRole('textbox', { name: 'Nombre' });
+      for (const [character, typed] of [['n', 45], ['😀', 45], ['🇪🇸', 41]]) {
+        await name.fill('');
+        await name.pressSequentially(character.repeat(typed));
+        assert.equal(await name.inputValue(), character.repeat(40), `typing ${typed} × ${character}`);
+      }
+    },
+  },
+  {
     name: 'a tooltip stays open while the pointer moves onto it, and closes when it leaves both',
     async run({ page }) {
       const mark = card(page, 'nginx.service').getByRole('img', { name: 'Arranca con el sistema' });
