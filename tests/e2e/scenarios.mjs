@@ -435,6 +435,50 @@ ExecStart=/bin/sleep infinity
   },
 
   {
+    // A run still going when the page is left and shown again: still shown, and not sent twice.
+    name: 'stack-run-kept-across-pages',
+    async run(ctx) {
+      const unit = 'syncthing-hve2e.service';
+      stopAll(unit);
+      systemd.inside(['rm', '-f', RELEASE_FILE]);
+      const home = freshHome(ctx.name, {
+        favorites: [],
+        stacks: [{ id: 'lenta', name: 'Lenta e2e', color: '#6366f1', units: [unit], startOnLaunch: false }],
+        settings: { theme: 'system', language: '', closeToTray: false },
+      });
+      await withApp(ctx, home, async (app, page) => {
+        await page.nav('Stacks');
+        await page.click('article[data-stack="lenta"] button', 'Iniciar todo');
+        // Its start job waits for the release.
+        await waitFor('the unit to be starting', () => systemd.activeState(unit) === 'activating');
+        await page.nav('Servicios');
+        await page.nav('Stacks');
+        const runButtons = () => app.session.execute(
+          `return [...document.querySelectorAll('article[data-stack="lenta"] button')]
+             .filter((b) => ['Iniciar todo', 'Detener todo'].includes(b.textContent.trim()))
+             .map((b) => ({ text: b.textContent.trim(), disabled: b.disabled || b.getAttribute('aria-disabled') === 'true',
+                            spinning: b.querySelector('.animate-spin') !== null }))`);
+        await waitFor('the card', async () => (await runButtons()).length === 2);
+        assert.deepEqual(await runButtons(), [
+          { text: 'Iniciar todo', disabled: true, spinning: true },
+          { text: 'Detener todo', disabled: true, spinning: false },
+        ]);
+        // A click on it sends nothing more.
+        await app.session.execute(
+          `[...document.querySelectorAll('article[data-stack="lenta"] button')].find((b) => b.textContent.trim() === 'Iniciar todo').click()`);
+        systemd.touch(RELEASE_FILE);
+        assert.equal((await page.toast('Stack «Lenta e2e» iniciado')).type, 'success');
+        await sleep(2000);
+        const toasts = await app.session.execute(
+          `return [...document.querySelectorAll('[data-sonner-toast]')].filter((t) => t.textContent.includes('Stack «Lenta e2e»')).length`);
+        assert.equal(toasts, 1, 'the run was sent twice');
+        await waitFor('the buttons to be free again', async () => (await runButtons()).every((b) => !b.spinning));
+      });
+      stopAll(unit);
+    },
+  },
+
+  {
     // Its only unit fails at once, before the page listens: the result waits for the page.
     name: 'stack-start-on-launch-fails-at-once',
     async run(ctx) {

@@ -75,7 +75,8 @@ const pageTitles = [
  * With `settings`, the stored configuration's settings and the theme the shell
  * hands the page; with `holdConfig`, get_config answers only once
  * window.__shellReleaseConfig() is called. With `stacks`, the stored stacks;
- * with `actionError`, what every service action fails with.
+ * with `actionError`, what every service action fails with. Stack runs succeed, held with the
+ * service actions.
  */
 function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, shellTheme, holdConfig = false, stacks, actionError, holdActions = false }) {
   const unit = (name, displayName, category, icon, active) => ({ name, displayName, description: category, category, icon, activeState: active ? 'active' : 'inactive', subState: active ? 'running' : 'dead', loadState: 'loaded', unitFileState: 'enabled', enabled: true, canEnable: true, canToggle: true });
@@ -118,6 +119,10 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
           return actionsReleased.then(() => Promise.reject(actionError ?? { kind: 'unauthorized', message: 'Autorización denegada o cancelada' }));
         case 'service_logs':
           return Promise.resolve({ lines: [], restricted: true });
+        case 'run_stack': {
+          const units = config.stacks.find((stack) => stack.id === args.id)?.units ?? [];
+          return actionsReleased.then(() => units.map((unit) => ({ unit, ok: true, error: null })));
+        }
         case 'autostart:is_enabled':
           return Promise.resolve(autostart);
         case 'autostart:disable':
@@ -263,6 +268,35 @@ function lostFocus(page) {
     return null;
   });
 }
+
+/**
+ * The focused control's tooltip: whether it shows, and its gap to the control (the largest of the
+ * four side distances, so a bubble beside the control gives 0 to 6 px and one elsewhere far more).
+ */
+function focusedTooltip(page) {
+  return page.evaluate(() => {
+    const tip = document.querySelector('[role=tooltip]');
+    if (!tip) return { open: false, shown: false, gap: NaN };
+    const at = document.activeElement.getBoundingClientRect();
+    const bubble = tip.getBoundingClientRect();
+    const gap = Math.max(bubble.x - at.right, at.x - bubble.right, bubble.y - at.bottom, at.y - bubble.bottom);
+    return { open: true, shown: getComputedStyle(tip).visibility !== 'hidden', gap: Math.round(gap) };
+  });
+}
+
+/** Waits until the focused control's tooltip is in the state `check` wants; says where it is otherwise. */
+async function expectTooltip(page, what, check) {
+  const deadline = Date.now() + 2000;
+  for (;;) {
+    const tip = await focusedTooltip(page);
+    if (check(tip)) return;
+    if (Date.now() > deadline) assert.fail(`${what}: the tooltip ${!tip.open ? 'is closed' : tip.shown ? `shows ${tip.gap} px from its trigger` : 'is hidden'}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+const besideTrigger = (tip) => tip.shown && tip.gap >= 0 && tip.gap <= 12;
+const hiddenTip = (tip) => tip.open && !tip.shown;
 
 export const tests = [
   {
@@ -631,6 +665,114 @@ export const tests = [
       const [at, bubble] = [await mark.boundingBox(), await tip.boundingBox()];
       const gap = Math.max(bubble.x - (at.x + at.width), at.x - (bubble.x + bubble.width), bubble.y - (at.y + at.height), at.y - (bubble.y + bubble.height));
       assert.ok(gap >= 0 && gap <= 12, `the bubble is ${gap} px from its trigger`);
+    },
+  },
+  {
+    name: 'a keyboard-opened tooltip hides while its trigger is under the sticky header or out of view, and comes back beside it',
+    async run({ page }) {
+      const nginx = card(page, 'nginx.service');
+      await nginx.getByRole('button', { name: 'Más acciones para Nginx' }).focus();
+      await page.keyboard.press('Tab');
+      await page.getByRole('tooltip', { name: 'Arranca con el sistema' }).waitFor({ timeout });
+      const scrollMarkTo = (where) =>
+        page.evaluate((where) => {
+          const main = document.getElementById('main');
+          const header = main.querySelector('header').getBoundingClientRect();
+          const mark = document.activeElement.getBoundingClientRect();
+          const targets = { underHeader: header.top + header.height / 2, inView: (header.bottom + innerHeight) / 2, outOfView: -400 };
+          main.scrollTop += mark.top + mark.height / 2 - targets[where];
+        }, where);
+      await scrollMarkTo('inView');
+      await expectTooltip(page, 'in view', besideTrigger);
+
+      await scrollMarkTo('underHeader');
+      await expectTooltip(page, 'under the sticky header', hiddenTip);
+      // The search field in the header takes a click where the bubble would have been.
+      const search = page.getByRole('searchbox', { name: 'Buscar' });
+      const field = await search.boundingBox();
+      await page.mouse.click(field.x + field.width / 2, field.y + field.height / 2);
+      await expectFocus(page, search, 'a click on the search field');
+
+      await nginx.getByRole('button', { name: 'Más acciones para Nginx' }).focus();
+      await page.keyboard.press('Tab');
+      await scrollMarkTo('outOfView');
+      await expectTooltip(page, 'out of view', hiddenTip);
+      await scrollMarkTo('inView');
+      await expectTooltip(page, 'back in view', besideTrigger);
+      await page.setViewportSize({ width: 900, height: 640 });
+      await expectTooltip(page, 'after a resize', besideTrigger);
+    },
+  },
+  {
+    name: 'a focused row\'s terminate tooltip stays beside its button while polls move the row, and hides while the row is out of view',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const pids = await processesInOrder(page, url, 80);
+      await page.getByRole('columnheader', { name: 'Memoria' }).focus();
+      await page.keyboard.press('Tab');
+      for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+      assert.equal(await focusedRow(page), 2003);
+      await page.getByRole('tooltip', { name: 'Terminar' }).waitFor({ timeout });
+      await expectTooltip(page, 'before any poll', besideTrigger);
+      const at = (index) => {
+        const rest = pids.filter((pid) => pid !== 2003);
+        return [...rest.slice(0, index), 2003, ...rest.slice(index)];
+      };
+      for (const [index, inView] of [[0, true], [6, true], [70, false], [1, true], [40, false], [5, true]]) {
+        await pollInOrder(page, at(index));
+        await expectTooltip(page, `the row moved to place ${index + 1}`, inView ? besideTrigger : hiddenTip);
+      }
+      // Scrolling the list moves the row under the column headers and out: the bubble goes with it.
+      const scroller = await page.evaluate(() => {
+        const row = document.activeElement.closest('[role=row]');
+        let box = row.parentElement;
+        while (box && getComputedStyle(box).overflowY !== 'auto' && getComputedStyle(box).overflowY !== 'scroll') box = box.parentElement;
+        box.scrollTop += row.getBoundingClientRect().bottom - box.getBoundingClientRect().top + 10;
+        return box.scrollTop;
+      });
+      assert.ok(scroller > 0, 'the list did not scroll');
+      await expectTooltip(page, 'the list scrolled the row out', hiddenTip);
+    },
+  },
+  {
+    name: 'a stack run in progress still shows, and cannot be sent again, after the stacks page is left and shown again',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const slow = { id: 'lenta', name: 'Lenta', color: '#6366f1', units: ['nginx.service', 'extra-001.service'], startOnLaunch: false };
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, holdActions: true, stacks: [slow] });
+      await page.goto(url);
+      await page.locator('article[data-unit]').first().waitFor({ timeout });
+      await page.keyboard.press('Control+2');
+      const stack = page.locator('article[data-stack="lenta"]');
+      const start = stack.getByRole('button', { name: 'Iniciar todo' });
+      const stop = stack.getByRole('button', { name: 'Detener todo' });
+      await start.click();
+      await page.keyboard.press('Control+1');
+      await heading(page, 'Servicios');
+      await page.keyboard.press('Control+2');
+      await start.waitFor({ timeout });
+      assert.equal(await start.isDisabled(), true, 'start-all is offered again');
+      assert.equal(await stop.isDisabled(), true, 'stop-all is offered');
+      assert.equal(await start.locator('.animate-spin').count(), 1, 'start-all shows no spinner');
+      await start.dispatchEvent('click');
+      await page.evaluate(() => window.__shellReleaseActions());
+      await toast(page, 'Stack «Lenta» iniciado').waitFor({ timeout });
+      await page.waitForTimeout(500);
+      assert.equal(await page.locator('[data-sonner-toast]').filter({ hasText: 'Stack «Lenta» iniciado' }).count(), 1);
+      assert.deepEqual(await page.evaluate(() => window.__shellCalls.filter(([cmd]) => cmd === 'run_stack')), [['run_stack', { id: 'lenta', action: 'start' }]]);
+    },
+  },
+  {
+    name: 'a stack name holds 40 characters as the reader counts them, emoji and flags too',
+    async run({ page }) {
+      await page.keyboard.press('Control+2');
+      await page.getByRole('button', { name: 'Nuevo stack' }).first().click();
+      const name = page.getByRole('dialog').getByRole('textbox', { name: 'Nombre' });
+      for (const [character, typed] of [['n', 45], ['😀', 45], ['🇪🇸', 41]]) {
+        await name.fill('');
+        await name.pressSequentially(character.repeat(typed));
+        assert.equal(await name.inputValue(), character.repeat(40), `typing ${typed} × ${character}`);
+      }
     },
   },
   {

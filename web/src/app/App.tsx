@@ -4,7 +4,7 @@ import { useConfig, useServices } from '../api/hooks';
 import { trackOpeners } from '../components/ui/openers';
 import { LoadBoundary } from '../components/ui/LoadBoundary';
 import { Toasts } from '../components/ui/Toasts';
-import { TooltipProvider } from '../components/ui/Tooltip';
+import { preloadTooltip, TooltipProvider } from '../components/ui/Tooltip';
 import { resolveLanguage } from '../i18n';
 import { TranslationProvider } from '../i18n/useT';
 import { cn } from '../lib/cn';
@@ -72,7 +72,7 @@ export function App() {
   useLanguageSetting(config.data?.settings.language, config.data !== undefined);
   useStackFinishedToasts();
   usePageShortcuts(setPage);
-  usePreload(stacks.preload, processes.preload, settings.preload);
+  usePreload(stacks.preload, processes.preload, settings.preload, preloadTooltip);
   const showStacks = useCallback(() => setPage('stacks'), [setPage]);
   useLayoutEffect(() => markStartup('first-render'), []);
 

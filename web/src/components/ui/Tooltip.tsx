@@ -1,10 +1,10 @@
 import {
   cloneElement,
   createContext,
+  Suspense,
   useCallback,
   useContext,
   useId,
-  useLayoutEffect,
   useRef,
   useState,
   type FocusEvent,
@@ -12,9 +12,15 @@ import {
   type ReactElement,
   type ReactNode,
 } from 'react';
-import { createPortal } from 'react-dom';
-import { cn } from '../../lib/cn';
-import { hoverBridge, tooltipPlacement, type Box, type TooltipSide } from './tooltipPlacement';
+import { lazyComponent } from '../../lib/lazy';
+import { LoadBoundary } from './LoadBoundary';
+import { leftFor } from './pointer';
+import type { TooltipSide } from './tooltipPlacement';
+
+// The bubble and its placement engine load apart from the page's first render; `App` fetches them
+// soon after, well before a tooltip is likely to show.
+const bubble = lazyComponent(() => import('./TooltipBubble').then((module) => module.TooltipBubble));
+export const preloadTooltip = bubble.preload;
 
 const DelayContext = createContext(700);
 
@@ -39,11 +45,6 @@ interface TooltipProps {
   className?: string;
 }
 
-/** Whether the pointer left for the element or something inside it. */
-function leftFor(event: PointerEvent, element: Element | null | undefined): boolean {
-  return event.relatedTarget instanceof Node && element?.contains(event.relatedTarget) === true;
-}
-
 function focusVisible(element: HTMLElement): boolean {
   try {
     return element.matches(':focus-visible');
@@ -57,8 +58,8 @@ function focusVisible(element: HTMLElement): boolean {
  * the pointer rests on it, at once on keyboard focus; hidden on blur, press,
  * Escape, and when the pointer leaves both the trigger and the bubble (it may
  * move onto the bubble, to read or select it, so the bubble is placed where it
- * covers no other control). A scroll that moves the trigger hides it too,
- * unless the trigger holds the focus: the bubble then follows it. The trigger
+ * covers no other control). The bubble follows its trigger wherever it moves,
+ * and hides while the trigger is out of view or under another layer. The trigger
  * only gains a few handlers; the bubble exists while shown. A grid with a
  * tooltip on every card costs nothing more per card than those handlers.
  */
@@ -107,104 +108,16 @@ export function Tooltip({ content, children, side = 'top', className }: TooltipP
     <>
       {trigger}
       {anchor && (
-        <Bubble id={id} anchor={anchor} side={side} className={className} onDismiss={hide}>
-          {content}
-        </Bubble>
+        // Should its code fail to load, a toast says so; its retry shows the bubble again.
+        <LoadBoundary away={{ close: hide, reopen: () => setAnchor(anchor) }}>
+          <Suspense>
+            <bubble.Component id={id} anchor={anchor} side={side} className={className} onDismiss={hide}>
+              {content}
+            </bubble.Component>
+          </Suspense>
+        </LoadBoundary>
       )}
     </>
   );
 }
 
-interface BubbleProps {
-  id: string;
-  anchor: HTMLElement;
-  side: TooltipSide;
-  className?: string;
-  children: ReactNode;
-  onDismiss: () => void;
-}
-
-// What the pointer or the keyboard may go to next: a bubble is never placed over one of these.
-const controls = 'a[href], button, input, select, textarea, summary, [tabindex]:not([tabindex="-1"]), [role=button], [role=switch], [role=menuitem]';
-
-/** The boxes of the page's controls other than the trigger and what holds it. */
-function otherControls(anchor: HTMLElement): Box[] {
-  const boxes: Box[] = [];
-  for (const control of document.querySelectorAll(controls)) {
-    if (control.contains(anchor) || anchor.contains(control)) continue;
-    const box = control.getBoundingClientRect();
-    if (box.width > 0 && box.height > 0) boxes.push(box);
-  }
-  return boxes;
-}
-
-function Bubble({ id, anchor, side, className, children, onDismiss }: BubbleProps) {
-  const bubble = useRef<HTMLDivElement>(null);
-  const [place, setPlace] = useState<{ left: number; top: number; side: TooltipSide; bridge?: Box }>();
-  // Scrolls that moved a trigger holding the focus: its bubble follows it.
-  const [moves, setMoves] = useState(0);
-  useLayoutEffect(() => {
-    if (!bubble.current) return;
-    const viewport = { width: window.innerWidth, height: window.innerHeight };
-    const trigger = anchor.getBoundingClientRect();
-    const size = bubble.current.getBoundingClientRect();
-    const placed = tooltipPlacement(trigger, size, side, viewport, otherControls(anchor));
-    const bridge = hoverBridge(trigger, { ...placed, width: size.width, height: size.height }, placed.side);
-    setPlace({ ...placed, bridge: bridge && { ...bridge, left: bridge.left - placed.left, top: bridge.top - placed.top } });
-  }, [anchor, side, children, moves]);
-  // Listening from the bubble's first measure: a scroll that the trigger's focus set off (the grid
-  // brings a card reached by the keyboard into view) comes after it, and moves the bubble.
-  useLayoutEffect(() => {
-    // Escape on the trigger or in the bubble is the bubble's alone: a dialog or sheet around the
-    // trigger (Radix listens on the document, capturing; the window's capture phase comes first)
-    // stays open. Escape meant for anything else closes the bubble and goes on to it.
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      const target = event.target instanceof Node ? event.target : null;
-      if (target && (anchor.contains(target) || bubble.current?.contains(target))) {
-        event.preventDefault();
-        event.stopPropagation();
-      }
-      onDismiss();
-    };
-    // A scroll that moves the trigger would leave the bubble behind. One that brings a control
-    // reached by the keyboard into view moves its bubble along; the pointer has left any other.
-    const onScroll = (event: Event) => {
-      if (!(event.target instanceof Node && event.target.contains(anchor))) return;
-      if (anchor === document.activeElement) setMoves((n) => n + 1);
-      else onDismiss();
-    };
-    window.addEventListener('keydown', onKey, true);
-    window.addEventListener('scroll', onScroll, true);
-    return () => {
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('scroll', onScroll, true);
-    };
-  }, [anchor, onDismiss]);
-  return createPortal(
-    <div
-      ref={bubble}
-      id={id}
-      role="tooltip"
-      data-side={place?.side ?? side}
-      onPointerLeave={(event) => !leftFor(event, anchor) && onDismiss()}
-      className={cn(
-        'fixed top-0 left-0 z-50 animate-fade-in rounded-md bg-foreground px-2 py-1 text-xs font-medium text-background shadow-lg',
-        className,
-      )}
-      style={place ? { transform: `translate(${place.left}px, ${place.top}px)` } : { visibility: 'hidden' }}
-    >
-      {children}
-      {/* The gap to the trigger, so the pointer crosses into the bubble; nothing around it. */}
-      {place?.bridge && (
-        <span
-          aria-hidden
-          data-testid="tooltip-bridge"
-          className="absolute"
-          style={{ left: place.bridge.left, top: place.bridge.top, width: place.bridge.width, height: place.bridge.height }}
-        />
-      )}
-    </div>,
-    document.body,
-  );
-}

@@ -1,19 +1,12 @@
+import { flip, hide, offset, shift, type Middleware, type MiddlewareState, type Placement } from '@floating-ui/dom';
+
 export type TooltipSide = 'top' | 'right' | 'bottom' | 'left';
 
-interface Size {
+export interface Box {
+  left: number;
+  top: number;
   width: number;
   height: number;
-}
-
-export interface Box extends Size {
-  left: number;
-  top: number;
-}
-
-export interface TooltipPlace {
-  left: number;
-  top: number;
-  side: TooltipSide;
 }
 
 const opposite: Record<TooltipSide, TooltipSide> = { top: 'bottom', bottom: 'top', left: 'right', right: 'left' };
@@ -23,28 +16,12 @@ const across: Record<TooltipSide, TooltipSide[]> = {
   left: ['top', 'bottom'],
   right: ['top', 'bottom'],
 };
+const gap = 6; // between the trigger and its bubble
 const edge = 4; // space kept from the window's edges
 
 const isVertical = (side: TooltipSide) => side === 'top' || side === 'bottom';
 
-function placeOn(side: TooltipSide, trigger: Box, bubble: Size, offset: number): { left: number; top: number } {
-  const centreX = trigger.left + trigger.width / 2 - bubble.width / 2;
-  const centreY = trigger.top + trigger.height / 2 - bubble.height / 2;
-  switch (side) {
-    case 'top':
-      return { left: centreX, top: trigger.top - offset - bubble.height };
-    case 'bottom':
-      return { left: centreX, top: trigger.top + trigger.height + offset };
-    case 'left':
-      return { left: trigger.left - offset - bubble.width, top: centreY };
-    case 'right':
-      return { left: trigger.left + trigger.width + offset, top: centreY };
-  }
-}
-
-const clamp = (value: number, size: number, room: number) => Math.min(Math.max(value, edge), Math.max(edge, room - edge - size));
-
-const overlaps = (a: Box, b: Box) =>
+export const overlaps = (a: Box, b: Box) =>
   a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
 
 /**
@@ -68,37 +45,67 @@ export function hoverBridge(trigger: Box, bubble: Box, side: TooltipSide): Box |
     : { top: from, height: to - from, left: gapFrom, width: gapTo - gapFrom };
 }
 
+const triggerBox = ({ rects }: MiddlewareState): Box => {
+  const { x, y, width, height } = rects.reference;
+  return { left: x, top: y, width, height };
+};
+const bubbleBox = ({ x, y, rects }: MiddlewareState): Box => ({ left: x, top: y, width: rects.floating.width, height: rects.floating.height });
+
+interface ClearOfControlsData {
+  /** Sides tried where the bubble lay over a control. */
+  covered: Placement[];
+  settled?: boolean;
+}
+
 /**
- * Where a tooltip bubble goes, in viewport coordinates: centred on a side of its trigger, `offset`
- * px away, kept inside the window. The first side that has room for it and where neither the bubble
- * nor the strip to its trigger lies over one of the `avoid` boxes (the other controls the pointer
- * may go to next): the wanted side, then the opposite one, then the two across. When every side
- * covers something, the wanted side, or the opposite one when only that one has room.
+ * Moves the bubble off a side where it, or the strip to its trigger, lies over another control (the
+ * pointer may be on its way there), to the next side in `order` that `flip` has not found too cramped.
+ * When every side covers something it settles on the first side with room.
  */
-export function tooltipPlacement(
-  trigger: Box,
-  bubble: Size,
-  side: TooltipSide,
-  viewport: Size,
-  avoid: readonly Box[] = [],
-  offset = 6,
-): TooltipPlace {
-  const place = (s: TooltipSide) => {
-    const { left, top } = placeOn(s, trigger, bubble, offset);
-    // Only room along the side's own axis decides whether a side will do; the other axis is clamped.
-    const roomy = isVertical(s)
-      ? top >= edge && top + bubble.height <= viewport.height - edge
-      : left >= edge && left + bubble.width <= viewport.width - edge;
-    const box = { left: clamp(left, bubble.width, viewport.width), top: clamp(top, bubble.height, viewport.height), ...bubble };
-    return { side: s, roomy, box };
+function clearOfControls(controls: readonly Box[], order: readonly TooltipSide[]): Middleware {
+  return {
+    name: 'clearOfControls',
+    fn(state) {
+      const data = state.middlewareData.clearOfControls as ClearOfControlsData | undefined;
+      if (data?.settled) return {};
+      const side = state.placement as TooltipSide;
+      const bubble = bubbleBox(state);
+      const bridge = hoverBridge(triggerBox(state), bubble, side);
+      if (!controls.some((c) => overlaps(c, bubble) || (bridge !== undefined && overlaps(c, bridge)))) return {};
+      const covered = [...(data?.covered ?? []), side];
+      const cramped = (state.middlewareData.flip?.overflows ?? []).filter((o) => o.overflows[0] > 0).map((o) => o.placement);
+      const next = order.find((s) => !covered.includes(s) && !cramped.includes(s));
+      if (next) return { data: { covered }, reset: { placement: next } };
+      const roomy = order.find((s) => !cramped.includes(s)) ?? order[0];
+      return { data: { covered, settled: true }, reset: roomy === side ? undefined : { placement: roomy } };
+    },
   };
-  const clear = ({ side: s, box }: ReturnType<typeof place>) => {
-    const bridge = hoverBridge(trigger, box, s);
-    return !avoid.some((control) => overlaps(control, box) || (bridge !== undefined && overlaps(control, bridge)));
-  };
-  const sides = [side, opposite[side], ...across[side]].map(place);
-  const chosen =
-    sides.find((candidate) => candidate.roomy && clear(candidate)) ??
-    (sides[0].roomy || !sides[1].roomy ? sides[0] : sides[1]);
-  return { left: chosen.box.left, top: chosen.box.top, side: chosen.side };
+}
+
+/** The strip to the trigger, relative to the bubble, for the pointer to cross (see `hoverBridge`). */
+const bridgeData: Middleware = {
+  name: 'bridge',
+  fn(state) {
+    const bridge = hoverBridge(triggerBox(state), bubbleBox(state), state.placement as TooltipSide);
+    return { data: { box: bridge && { ...bridge, left: bridge.left - state.x, top: bridge.top - state.y } } };
+  },
+};
+
+/**
+ * How a tooltip bubble is placed beside its trigger: on `side`, `gap` px away, centred and kept
+ * inside the window; on the opposite side, then on the two across, when the window has no room for
+ * it there or it would cover one of the `controls` (the boxes of the page's other controls). Its
+ * data tells whether the trigger is out of view (`hide`) and where the hover strip to it lies.
+ */
+export function tooltipMiddleware(side: TooltipSide, controls: readonly Box[] = []): Middleware[] {
+  const order = [side, opposite[side], ...across[side]];
+  return [
+    offset(gap),
+    flip({ fallbackPlacements: order.slice(1), crossAxis: false, fallbackStrategy: 'initialPlacement', padding: edge }),
+    // Along both axes: a bubble with no room on any side stays whole inside the window.
+    shift({ padding: edge, crossAxis: true }),
+    clearOfControls(controls, order),
+    hide(),
+    bridgeData,
+  ];
 }

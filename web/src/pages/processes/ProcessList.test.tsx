@@ -32,4 +32,14 @@ describe('ProcessList', () => {
     expect(screen.getByRole('button', { name: 'Terminate cupsd' })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Terminate sshd' })).toBeTruthy();
   });
+
+  it('shows the first two characters of a name without an icon, whole, in upper case', () => {
+    render(
+      <TranslationProvider>
+        <ProcessList rows={[makeProcess(4321, 'kworker/0:1'), makeProcess(4322, 'x😀y')]} onKill={() => {}} header={createRef()} />
+      </TranslationProvider>,
+    );
+    expect(screen.getByText('KW')).toBeTruthy();
+    expect(screen.getByText('X😀')).toBeTruthy();
+  });
 });

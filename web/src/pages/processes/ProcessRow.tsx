@@ -7,6 +7,7 @@ import { Button } from '../../components/ui/Button';
 import { Tooltip } from '../../components/ui/Tooltip';
 import { cn } from '../../lib/cn';
 import { formatBytes, formatPercent } from '../../lib/format';
+import { initials } from '../../lib/text';
 import { processColumns } from './columns';
 import { barOffset } from './bars';
 import { cpuBarTone } from './rows';
@@ -45,7 +46,7 @@ function ProcessRowView({ process, style, rowIndex, tabStop, terminateLabel, onK
           <ServiceIcon icon={iconKey} size="sm" />
         ) : (
           <span className="flex size-7 shrink-0 items-center justify-center rounded-lg bg-surface-2 font-mono text-[11px] font-semibold text-muted">
-            {process.name.slice(0, 2).toUpperCase()}
+            {initials(process.name)}
           </span>
         )}
         <div className="min-w-0">

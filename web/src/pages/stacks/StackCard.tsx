@@ -7,7 +7,7 @@ import { Menu, MenuContent, MenuItem, MenuSeparator } from '../../components/ui/
 import { StatusDot } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
 import { summarizeStack } from './stacks';
-import { useRunStack } from './useRunStack';
+import { useStackRun } from './useRunStack';
 
 interface StackCardProps {
   stack: Stack;
@@ -19,9 +19,9 @@ interface StackCardProps {
 
 export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLaunch }: StackCardProps) {
   const { t } = useTranslation();
-  const run = useRunStack();
+  const run = useStackRun(stack);
   const summary = summarizeStack(stack, services);
-  const runningAction = run.isPending ? run.variables?.action : undefined;
+  const runningAction = run.running;
   const percent = summary.total === 0 ? 0 : (summary.active / summary.total) * 100;
 
   return (
@@ -86,9 +86,9 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
               variant="primary"
               icon={<Play />}
               loading={runningAction === 'start'}
-              disabled={run.isPending || summary.allActive}
+              disabled={runningAction !== undefined || summary.allActive}
               focusableWhenDisabled
-              onClick={() => run.mutate({ stack, action: 'start' })}
+              onClick={() => run.start('start')}
             >
               {t('stacks.startAll')}
             </Button>
@@ -96,9 +96,9 @@ export function StackCard({ stack, services, onEdit, onDelete, onToggleStartOnLa
               variant="outline"
               icon={<Square />}
               loading={runningAction === 'stop'}
-              disabled={run.isPending || summary.active === 0}
+              disabled={runningAction !== undefined || summary.active === 0}
               focusableWhenDisabled
-              onClick={() => run.mutate({ stack, action: 'stop' })}
+              onClick={() => run.start('stop')}
             >
               {t('stacks.stopAll')}
             </Button>

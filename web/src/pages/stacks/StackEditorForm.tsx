@@ -7,10 +7,13 @@ import { Button } from '../../components/ui/Button';
 import { Input } from '../../components/ui/Input';
 import { cn } from '../../lib/cn';
 import { fuzzyFilter } from '../../lib/fuzzy';
+import { firstCharacters } from '../../lib/text';
 import { devCategories } from '../services/model';
 import { stackColors, type EditorValues } from './stacks';
 
 export const candidateLimit = 60;
+/** The longest stack name, in characters as a reader counts them. */
+export const nameLimit = 40;
 
 export function editorCandidates(services: readonly ServiceInfo[], search: string): ServiceInfo[] {
   const matches =
@@ -115,10 +118,10 @@ export function StackEditorForm({ stack, services, onSave, onCanSaveChange }: St
         <span className="text-sm font-medium">{t('editor.name')}</span>
         <Input
           autoFocus
-          maxLength={40}
           value={name}
           placeholder={t('editor.namePlaceholder')}
-          onChange={(e) => setName(e.target.value)}
+          // Not maxLength: it counts UTF-16 units, so it would allow half as many emoji, or cut one in two.
+          onChange={(e) => setName(firstCharacters(e.target.value, nameLimit))}
         />
       </label>
       <fieldset>
