@@ -9,6 +9,7 @@ import { resolveLanguage } from '../i18n';
 import { TranslationProvider } from '../i18n/useT';
 import { cn } from '../lib/cn';
 import { lazyComponent, usePreload } from '../lib/lazy';
+import { aLayerIsOpen } from '../lib/openLayers';
 import { markStartup } from '../lib/startup';
 import { DarkModeContext, startTheme, useTheme } from '../lib/theme';
 import { ServicesPage } from '../pages/services/ServicesPage';
@@ -25,7 +26,7 @@ function usePageShortcuts(setPage: (page: PageId) => void): void {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const target = pageForShortcut(event);
-      if (!target) return;
+      if (!target || aLayerIsOpen()) return;
       event.preventDefault();
       setPage(target);
     };
