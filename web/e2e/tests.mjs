@@ -31,6 +31,11 @@ function toast(page, text) {
   return page.locator('[data-sonner-toast]').filter({ hasText: text }).first();
 }
 
+/** The accessible name of the toast region, which is there before any toast. */
+function toastRegionName(page) {
+  return page.locator('section[aria-live]').getAttribute('aria-label');
+}
+
 async function cssOf(locator, property) {
   return locator.evaluate((el, p) => getComputedStyle(el).getPropertyValue(p), property);
 }
@@ -1053,6 +1058,114 @@ export const tests = [
     },
   },
   {
+    name: 'a long name and description without break points stay inside the details sheet, clear of its close button',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const name = `hv_long_name_without_any_break_opportunity_${'x'.repeat(60)}.service`;
+      const description = `Descripcion${'sinespacios'.repeat(20)}`;
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.addInitScript(({ name, description }) => {
+        const invoke = window.__HALVERN__.invoke;
+        window.__HALVERN__.invoke = async (cmd, args) => {
+          const answer = await invoke(cmd, args);
+          if (cmd !== 'list_services') return answer;
+          return [...answer, { ...answer[0], name, displayName: name, description, category: 'web', icon: 'service' }];
+        };
+      }, { name, description });
+      await page.goto(url);
+      await card(page, name).waitFor({ timeout });
+      for (const [width, height] of [[760, 520], [1024, 640], [1600, 1000]]) {
+        await page.setViewportSize({ width, height });
+        await card(page, name).getByRole('button', { name: 'Detalles' }).click();
+        const sheet = page.getByRole('dialog', { name });
+        await sheet.locator('h2:not(.sr-only)').waitFor({ timeout });
+        const boxes = await sheet.evaluate((el, [name, description]) => {
+          const box = (node) => node.getBoundingClientRect().toJSON();
+          const find = (selector, text) => [...el.querySelectorAll(selector)].find((n) => n.textContent === text);
+          const body = el.querySelector('.overflow-y-auto');
+          return {
+            sheet: box(el),
+            close: box(el.querySelector('button[aria-label="Cerrar"]')),
+            texts: [find('h2:not(.sr-only)', name), find('p', name), find('p', description)].map((node) => ({ text: node.textContent.slice(0, 20), ...box(node) })),
+            body: [body.scrollWidth, body.clientWidth],
+          };
+        }, [name, description]);
+        const at = `${width}×${height}`;
+        assert.ok(boxes.body[0] <= boxes.body[1], `${at}: the sheet's body scrolls sideways (${boxes.body[0]} px in ${boxes.body[1]})`);
+        for (const text of boxes.texts) {
+          assert.ok(text.left >= boxes.sheet.left && text.right <= boxes.sheet.right, `${at}: "${text.text}…" leaves the sheet: ${JSON.stringify({ text, sheet: boxes.sheet })}`);
+          const underClose = text.top < boxes.close.bottom && text.bottom > boxes.close.top && text.right > boxes.close.left;
+          assert.ok(!underClose, `${at}: "${text.text}…" runs under the close button: ${JSON.stringify({ text, close: boxes.close })}`);
+        }
+        await page.keyboard.press('Escape');
+        await sheet.waitFor({ state: 'detached', timeout });
+      }
+    },
+  },
+  {
+    name: 'page shortcuts do nothing while a dialog, the details sheet or a menu is open',
+    async run({ page }) {
+      const nav = page.getByRole('navigation', { name: 'Principal' });
+      const layers = [
+        {
+          what: 'the stack editor with a name typed',
+          page: 'Stacks',
+          open: async () => {
+            await page.getByRole('button', { name: 'Nuevo stack' }).first().click();
+            await page.getByRole('dialog', { name: 'Nuevo stack' }).getByRole('textbox', { name: 'Nombre' }).fill('Mi pila');
+          },
+          layer: page.getByRole('dialog', { name: 'Nuevo stack' }),
+          keys: ['Control+3', 'Control+k'],
+          kept: async (layer) => assert.equal(await layer.getByRole('textbox', { name: 'Nombre' }).inputValue(), 'Mi pila'),
+        },
+        {
+          what: 'the details sheet',
+          page: 'Servicios',
+          open: () => card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).click(),
+          layer: page.getByRole('dialog', { name: 'nginx.service' }),
+          keys: ['Control+2', 'Meta+4', 'Control+k'],
+        },
+        {
+          what: 'the terminate dialog',
+          page: 'Procesos',
+          open: async () => {
+            const row = page.locator('[role=row][data-pid="1259"]');
+            await row.hover();
+            await row.getByRole('button', { name: 'Terminar firefox' }).click();
+          },
+          layer: page.getByRole('dialog', { name: '¿Terminar «firefox» (PID 1259)?' }),
+          keys: ['Control+4', 'Control+1', 'Control+k'],
+        },
+        {
+          what: 'a card menu',
+          page: 'Servicios',
+          open: () => card(page, 'nginx.service').getByRole('button', { name: 'Más acciones para Nginx' }).click(),
+          layer: page.getByRole('menu'),
+          keys: ['Control+3', 'Control+k'],
+        },
+      ];
+      for (const { what, page: title, open, layer, keys, kept } of layers) {
+        await nav.getByRole('button', { name: title }).click();
+        await heading(page, title);
+        await open();
+        await layer.waitFor({ timeout });
+        const focused = await page.evaluateHandle(() => document.activeElement);
+        for (const key of keys) await page.keyboard.press(key);
+        await page.waitForTimeout(300);
+        assert.equal(await layer.isVisible(), true, `${what}: still open after ${keys.join(', ')}`);
+        // Behind a modal layer the page is hidden from the accessibility tree: read the heading itself.
+        assert.equal(await page.locator('main h1').textContent(), title, `${what}: the page changed`);
+        assert.ok(await page.evaluate((el) => el === document.activeElement, focused), `${what}: the focus moved to ${await describeFocus(page)}`);
+        await kept?.(layer);
+        await page.keyboard.press('Escape');
+        await layer.waitFor({ state: 'detached', timeout });
+        // Once the layer is gone the shortcuts work again.
+        await page.keyboard.press('Control+4');
+        await heading(page, 'Ajustes');
+      }
+    },
+  },
+  {
     name: 'a service starts (activating, then running) and stops',
     async run({ page }) {
       const apache = card(page, 'apache2.service');
@@ -1575,6 +1688,7 @@ export const tests = [
       await seeText(page.locator('main'), 'Open Service Halvern when I log in');
       await seeText(page.locator('main'), 'Version 0.1.0');
       assert.equal(await page.locator('html').getAttribute('lang'), 'en');
+      assert.equal(await toastRegionName(page), 'Notifications alt+T');
       await waitForStoredConfig(page, (config) => config.settings.language === 'en');
       await page.reload();
       await seeText(page.locator('main'), 'running of');
@@ -1583,6 +1697,7 @@ export const tests = [
       await heading(page, 'Ajustes');
       await seeText(page.locator('main'), 'Versión 0.1.0');
       assert.equal(await page.locator('html').getAttribute('lang'), 'es');
+      assert.equal(await toastRegionName(page), 'Notificaciones alt+T');
     },
   },
   {
