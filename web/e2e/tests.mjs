@@ -106,6 +106,7 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
   let autostart = true;
   window.__shellCalls = calls;
   window.__shellEmit = (event, payload) => (listeners[event] ?? []).forEach((h) => h(payload));
+  window.__shellListening = (event) => (listeners[event] ?? []).length > 0;
   window.__HALVERN__ = {
     theme: shellTheme,
     invoke(cmd, args) {
@@ -1099,6 +1100,31 @@ export const tests = [
         }
         await page.keyboard.press('Escape');
         await sheet.waitFor({ state: 'detached', timeout });
+      }
+    },
+  },
+  {
+    name: 'a launch run that ends before the configuration has loaded is reported in the language it chooses',
+    ownNavigation: true,
+    async run({ page, url }) {
+      for (const [language, text] of [
+        ['en', '“Launch” stack: hv-fail.service failed'],
+        ['es', 'Stack «Launch»: falló hv-fail.service'],
+      ]) {
+        // The web view's own language is the other one, so the starting language is never the right one.
+        await page.setExtraHTTPHeaders({ 'Accept-Language': language === 'en' ? 'es-ES' : 'en-US' });
+        await page.addInitScript((lang) => Object.defineProperty(navigator, 'language', { get: () => lang, configurable: true }), language === 'en' ? 'es-ES' : 'en-US');
+        await page.addInitScript(fakeShell, { servicesFail: false, holdConfig: true, settings: { theme: 'system', language, closeToTray: false } });
+        await page.goto(url);
+        // The shell hands the page what it kept as soon as the page listens, before get_config answers.
+        await page.waitForFunction(() => window.__shellListening('stack-finished'));
+        await page.evaluate(() => window.__shellEmit('stack-finished', { stack: 'Launch', action: 'start', failed: ['hv-fail.service'] }));
+        await page.waitForTimeout(300);
+        await page.evaluate(() => window.__shellReleaseConfig());
+        const shown = toast(page, 'Launch');
+        await shown.waitFor({ timeout });
+        await page.waitForTimeout(200);
+        assert.deepEqual(await page.locator('[data-sonner-toast]').allTextContents(), [text], `language ${language}`);
       }
     },
   },

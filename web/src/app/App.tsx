@@ -35,7 +35,8 @@ function usePageShortcuts(setPage: (page: PageId) => void): void {
   }, [setPage]);
 }
 
-function useLanguageSetting(language: string | undefined, loaded: boolean): void {
+/** Follows the language setting; true once the page speaks the language the configuration chooses. */
+function useLanguageSetting(language: string | undefined, loaded: boolean, failed: boolean): boolean {
   const { i18n } = useTranslation();
   useEffect(() => {
     if (!loaded) return;
@@ -43,6 +44,8 @@ function useLanguageSetting(language: string | undefined, loaded: boolean): void
     if (i18n.language !== next) void i18n.changeLanguage(next);
     document.documentElement.lang = next;
   }, [language, loaded, i18n]);
+  // Without a configuration the page keeps the automatic language it started with.
+  return failed || (loaded && i18n.language === resolveLanguage(language));
 }
 
 /**
@@ -70,8 +73,8 @@ export function App() {
   const config = useConfig();
   const services = useServices();
   const dark = useTheme(config.data?.settings.theme ?? startTheme());
-  useLanguageSetting(config.data?.settings.language, config.data !== undefined);
-  useStackFinishedToasts();
+  const languageSettled = useLanguageSetting(config.data?.settings.language, config.data !== undefined, config.isError);
+  useStackFinishedToasts(languageSettled);
   usePageShortcuts(setPage);
   usePreload(stacks.preload, processes.preload, settings.preload);
   const showStacks = useCallback(() => setPage('stacks'), [setPage]);
