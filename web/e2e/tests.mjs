@@ -1129,6 +1129,52 @@ export const tests = [
     },
   },
   {
+    name: 'of two stacks sharing an id, editing, switching, running or deleting one acts on that one only',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const dupA = { id: 'dup', name: 'Dup A', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false };
+      const dupB = { id: 'dup', name: 'Dup B', color: '#22c55e', units: ['extra-001.service'], startOnLaunch: false };
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, stacks: [dupA, dupB] });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      await page.keyboard.press('Control+2');
+      const cardOf = (name) => page.locator('article[data-stack="dup"]').filter({ hasText: name });
+      const saved = () => page.evaluate(() => window.__shellCalls.filter(([cmd]) => cmd === 'save_config').at(-1)?.[1].config.stacks);
+      const savedAs = async (stacks, what) => {
+        await page.waitForFunction((want) => JSON.stringify(window.__shellCalls.filter(([cmd]) => cmd === 'save_config').at(-1)?.[1].config.stacks) === want, JSON.stringify(stacks), { timeout: 3000 }).catch(() => {});
+        assert.deepEqual(await saved(), stacks, what);
+      };
+
+      await cardOf('Dup B').getByRole('button', { name: 'Editar' }).click();
+      await page.getByRole('menuitem', { name: 'Editar' }).click();
+      const editor = page.getByRole('dialog', { name: 'Editar stack' });
+      await editor.getByRole('textbox', { name: 'Nombre' }).fill('Dup B edited');
+      await editor.getByRole('button', { name: 'Guardar' }).click();
+      const edited = { ...dupB, name: 'Dup B edited' };
+      await savedAs([dupA, edited], 'edit');
+      await seeText(cardOf('Dup A'), 'Dup A');
+
+      await cardOf('Dup B edited').getByRole('switch').click();
+      const launching = { ...edited, startOnLaunch: true };
+      await savedAs([dupA, launching], 'start-on-launch switch');
+
+      await cardOf('Dup B edited').getByRole('button', { name: 'Iniciar todo' }).click();
+      await page.waitForFunction(() => window.__shellCalls.some(([cmd]) => cmd === 'run_stack'));
+      assert.deepEqual(
+        await page.evaluate(() => window.__shellCalls.find(([cmd]) => cmd === 'run_stack')[1]),
+        { id: 'dup', action: 'start', sameIdBefore: 1 },
+        'run the second stack with that id',
+      );
+
+      await cardOf('Dup A').getByRole('button', { name: 'Editar' }).click();
+      await page.getByRole('menuitem', { name: 'Eliminar' }).click();
+      await page.getByRole('dialog', { name: 'Eliminar' }).getByRole('button', { name: 'Eliminar' }).click();
+      await savedAs([launching], 'delete');
+      await seeText(cardOf('Dup B edited'), 'Dup B edited');
+      assert.equal(await page.locator('article[data-stack="dup"]').count(), 1);
+    },
+  },
+  {
     name: 'page shortcuts do nothing while a dialog, the details sheet or a menu is open',
     async run({ page }) {
       const nav = page.getByRole('navigation', { name: 'Principal' });

@@ -3,16 +3,18 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '../../api';
 import { refreshAfterAction } from '../../api/hooks';
-import type { Stack, StackAction } from '../../api/types';
+import { queryKeys } from '../../api/queryClient';
+import type { AppConfig, Stack, StackAction } from '../../api/types';
 import { describeError } from '../../lib/errors';
-import { unitDisplayName } from './stacks';
+import { placeOf, unitDisplayName } from './stacks';
 
 export function useRunStack() {
   const client = useQueryClient();
   const { t } = useTranslation();
   return useMutation({
     mutationKey: ['stack'],
-    mutationFn: ({ stack, action }: { stack: Stack; action: StackAction }) => api.runStack(stack.id, action),
+    mutationFn: ({ stack, action }: { stack: Stack; action: StackAction }) =>
+      api.runStack(stack.id, action, placeOf(client.getQueryData<AppConfig>(queryKeys.config)?.stacks ?? [], stack).sameIdBefore),
     onSuccess: (outcomes, { stack, action }) => {
       const failed = outcomes.filter((o) => !o.ok);
       if (failed.length === 0) {
