@@ -434,27 +434,33 @@ ExecStart=/bin/sleep infinity
   },
 
   {
-    // Its only unit fails at once, before the page listens: the result waits for the page.
+    // Its only unit fails at once, before the page listens and before the page has read the
+    // configuration: the result waits for the page and is worded in the configuration's language
+    // (the web view's own language here is "C", which the automatic setting reads as Spanish).
     name: 'stack-start-on-launch-fails-at-once',
     async run(ctx) {
       const unit = 'hve2e-broken.service';
-      systemd.systemctl('reset-failed', unit);
-      const home = freshHome(ctx.name, {
-        favorites: [],
-        stacks: [{ id: 'rota', name: 'Rota e2e', color: '#ef4444', units: [unit], startOnLaunch: true }],
-        settings: { theme: 'system', language: '', closeToTray: false },
-      });
-      try {
-        await withApp(ctx, home, async (app, page) => {
-          const text = `Stack «Rota e2e»: falló ${unit}`;
-          assert.equal((await page.toast(text)).type, 'error');
-          assert.equal(systemd.activeState(unit), 'failed');
-          assert.equal(await app.session.execute(
-            `return [...document.querySelectorAll('[data-sonner-toast]')].filter((t) => t.textContent.includes(arguments[0])).length`,
-            text), 1, 'shown once');
-        });
-      } finally {
+      for (const [language, text] of [
+        ['', `Stack «Rota e2e»: falló ${unit}`],
+        ['en', `“Rota e2e” stack: ${unit} failed`],
+      ]) {
         systemd.systemctl('reset-failed', unit);
+        const home = freshHome(`${ctx.name}-${language || 'auto'}`, {
+          favorites: [],
+          stacks: [{ id: 'rota', name: 'Rota e2e', color: '#ef4444', units: [unit], startOnLaunch: true }],
+          settings: { theme: 'system', language, closeToTray: false },
+        });
+        try {
+          await withApp(ctx, home, async (app, page) => {
+            assert.equal((await page.toast(text)).type, 'error', `language ${JSON.stringify(language)}`);
+            assert.equal(systemd.activeState(unit), 'failed');
+            assert.deepEqual(await app.session.execute(
+              `return [...document.querySelectorAll('[data-sonner-toast]')].map((t) => t.textContent).filter((t) => t.includes('Rota e2e'))`),
+              [text], 'shown once, in that language only');
+          });
+        } finally {
+          systemd.systemctl('reset-failed', unit);
+        }
       }
     },
   },
