@@ -466,6 +466,45 @@ ExecStart=/bin/sleep infinity
   },
 
   {
+    // Another tool wrote two stacks with the same id: each is started, stopped and run as itself,
+    // at launch, from the tray and from its card.
+    name: 'stacks-sharing-an-id',
+    async run(ctx) {
+      const [unitA, unitB] = ['redis-hve2e.service', 'podman-hve2e.service'];
+      stopAll(unitA, unitB);
+      const home = freshHome(ctx.name, {
+        favorites: [],
+        stacks: [
+          { id: 'dup', name: 'Dup A', color: '#22c55e', units: [unitA], startOnLaunch: false },
+          { id: 'dup', name: 'Dup B', color: '#ef4444', units: [unitB], startOnLaunch: true },
+        ],
+        settings: { theme: 'system', language: '', closeToTray: false },
+      });
+      try {
+        await withApp(ctx, home, async (app, page) => {
+          assert.equal((await page.toast('Stack «Dup B» iniciado')).type, 'success');
+          assert.deepEqual([systemd.activeState(unitA), systemd.activeState(unitB)], ['inactive', 'active'], 'launch starts the marked one');
+
+          await waitFor('the tray menu', () => tray.labels().includes('■  Detener Dup B'));
+          tray.click('■  Detener Dup B');
+          assert.equal((await page.toast('Stack «Dup B» detenido')).type, 'success');
+          assert.deepEqual([systemd.activeState(unitA), systemd.activeState(unitB)], ['inactive', 'inactive'], 'the tray stops the one clicked');
+
+          await page.nav('Stacks');
+          await app.session.waitFind('article[data-stack="dup"]');
+          await waitFor('both cards', async () => (await app.session.execute(`return document.querySelectorAll('article[data-stack="dup"]').length`)) === 2);
+          await app.session.execute(`const card = [...document.querySelectorAll('article[data-stack="dup"]')].find((a) => a.textContent.includes('Dup B'));
+            [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Iniciar todo').click();`);
+          await systemd.waitState(unitB, 'active', 10000);
+          assert.deepEqual([systemd.activeState(unitA), systemd.activeState(unitB)], ['inactive', 'active'], 'a card runs its own stack');
+        });
+      } finally {
+        stopAll(unitA, unitB);
+      }
+    },
+  },
+
+  {
     // Written in Latin-1 by another tool: set aside byte for byte, never overwritten.
     name: 'config-not-utf8-set-aside',
     async run(ctx) {
