@@ -92,6 +92,14 @@ class CommandArgs {
     return std::move(read_value).value();
   }
 
+  // An argument the page may leave out: `absent` when the call has no such key; when it has one,
+  // its value is read like any other.
+  template <class T>
+  ArgResult<T> read_optional(const Arg<T>& arg, T absent) const {
+    if (args_->is_object() && !args_->contains(std::string(arg.key))) return absent;
+    return read(arg);
+  }
+
   // Reads the arguments in the order given; the first failure decides and the rest are not read.
   template <class T, class... Rest>
   ArgResult<std::tuple<T, Rest...>> read_all(const Arg<T>& first, const Arg<Rest>&... rest) const {

@@ -21,11 +21,10 @@ void AppState::replace_config(AppConfig config) {
   current_config_ = std::move(config);
 }
 
-std::optional<Stack> AppState::find_stack(std::string_view id) const {
+std::optional<Stack> AppState::find_stack(const StackPlace& place) const {
   std::lock_guard lock(config_mutex_);
-  const auto& stacks = current_config_.stacks;
-  const auto found = std::find_if(stacks.begin(), stacks.end(), [&](const Stack& stack) { return stack.id == id; });
-  if (found == stacks.end()) return std::nullopt;
+  const Stack* found = halvern::find_stack(current_config_.stacks, place);
+  if (!found) return std::nullopt;
   return *found;
 }
 

@@ -27,8 +27,8 @@ struct AppState {
   // a wait, a D-Bus call, file I/O or a call into the window or the tray.
   AppConfig config_copy() const;
   void replace_config(AppConfig config);
-  // A copy of the first stack with this id.
-  std::optional<Stack> find_stack(std::string_view id) const;
+  // A copy of the stack at that place.
+  std::optional<Stack> find_stack(const StackPlace& place) const;
 
  private:
   mutable std::mutex config_mutex_;

@@ -1,5 +1,7 @@
 #include "core/config/records.hpp"
 
+#include <map>
+
 namespace halvern {
 
 AppConfigKey match_app_config_key(std::string_view key) {
@@ -26,5 +28,23 @@ StackKey match_stack_key(std::string_view key) {
 }
 
 std::vector<Stack> clone_stacks(const std::vector<Stack>& stacks) { return stacks; }
+
+const Stack* find_stack(const std::vector<Stack>& stacks, const StackPlace& place) {
+  std::size_t seen = 0;
+  for (const Stack& stack : stacks) {
+    if (stack.id != place.id) continue;
+    if (seen == place.same_id_before) return &stack;
+    ++seen;
+  }
+  return nullptr;
+}
+
+std::vector<StackPlace> stack_places(const std::vector<Stack>& stacks) {
+  std::vector<StackPlace> places;
+  places.reserve(stacks.size());
+  std::map<std::string_view, std::size_t> seen;
+  for (const Stack& stack : stacks) places.push_back({stack.id, seen[stack.id]++});
+  return places;
+}
 
 }  // namespace halvern

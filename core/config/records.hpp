@@ -1,6 +1,7 @@
 #pragma once
 // The stored configuration of one user: favourite units, stacks and settings.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,19 @@ StackKey match_stack_key(std::string_view key);
 
 // A deep copy, for readers that copy the configuration under its lock and work on the copy.
 std::vector<Stack> clone_stacks(const std::vector<Stack>& stacks);
+
+// Ids need not be unique, so an id alone may name several stacks. A stack is its id and how many
+// stacks before it in the list share that id: 0 for the first, the one a lookup by id finds.
+struct StackPlace {
+  std::string id;
+  std::size_t same_id_before = 0;
+
+  bool operator==(const StackPlace&) const = default;
+};
+
+// The stack at that place, or none.
+const Stack* find_stack(const std::vector<Stack>& stacks, const StackPlace& place);
+// The place of every stack, in list order.
+std::vector<StackPlace> stack_places(const std::vector<Stack>& stacks);
 
 }  // namespace halvern

@@ -14,8 +14,8 @@ namespace halvern {
 class StackHost {
  public:
   virtual ~StackHost() = default;
-  // The first stack with this id, copied under the configuration lock.
-  virtual std::optional<Stack> find_stack(std::string_view id) = 0;
+  // The stack at that place, copied under the configuration lock.
+  virtual std::optional<Stack> find_stack(const StackPlace& place) = 0;
   virtual const std::optional<SystemdClient>& systemd_client() = 0;
   // To every window; a failure to emit is the host's to swallow.
   virtual void emit_event(std::string_view name, const Json& payload) = 0;

@@ -51,9 +51,9 @@ std::vector<UnitOutcome> run_stack_units(const SystemdClient& client, const std:
   });
 }
 
-Result<Json> run_stack(StackHost& host, std::string_view id, UnitAction action) {
+Result<Json> run_stack(StackHost& host, std::string_view id, UnitAction action, std::size_t same_id_before) {
   // The lookup copies the stack, so a save during the run does not change it.
-  std::optional<Stack> stack = host.find_stack(id);
+  std::optional<Stack> stack = host.find_stack({std::string(id), same_id_before});
   if (!stack) return CoreError::stack_not_found(std::string(id));
   auto client = require_client(host.systemd_client());
   if (!client) return client.error();

@@ -37,6 +37,7 @@ std::vector<UnitOutcome> run_stack_units(const SystemdClient& client, const std:
                                          UnitAction action);
 
 // The run_stack command: the outcomes as a JSON array, or stackNotFound / the missing-client error.
-Result<Json> run_stack(StackHost& host, std::string_view id, UnitAction action);
+// Of the stacks with this id, the one with `same_id_before` such stacks before it is run.
+Result<Json> run_stack(StackHost& host, std::string_view id, UnitAction action, std::size_t same_id_before = 0);
 
 }  // namespace halvern

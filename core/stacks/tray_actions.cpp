@@ -15,8 +15,8 @@ Json stack_finished_payload(std::string_view stack_name, UnitAction action,
   return payload;
 }
 
-void run_tray_stack_action(StackHost& host, std::string_view id, UnitAction action) {
-  std::optional<Stack> stack = host.find_stack(id);
+void run_tray_stack_action(StackHost& host, const StackPlace& place, UnitAction action) {
+  std::optional<Stack> stack = host.find_stack(place);
   if (!stack) return;
   const auto& client = host.systemd_client();
   if (!client) return;
@@ -24,8 +24,8 @@ void run_tray_stack_action(StackHost& host, std::string_view id, UnitAction acti
   host.emit_event(kStackFinishedEvent, stack_finished_payload(stack->name, action, outcomes));
 }
 
-void start_stacks_on_launch(StackHost& host, const std::vector<std::string>& ids) {
-  for (const auto& id : ids) run_tray_stack_action(host, id, UnitAction::Start);
+void start_stacks_on_launch(StackHost& host, const std::vector<StackPlace>& stacks) {
+  for (const auto& place : stacks) run_tray_stack_action(host, place, UnitAction::Start);
 }
 
 }  // namespace halvern

@@ -20,9 +20,9 @@ Json stack_finished_payload(std::string_view stack_name, UnitAction action,
 
 // Runs the stack and emits "stack-finished". Ends silently when the stack is gone or there is
 // no systemd client: nobody is waiting for an answer.
-void run_tray_stack_action(StackHost& host, std::string_view id, UnitAction action);
+void run_tray_stack_action(StackHost& host, const StackPlace& stack, UnitAction action);
 
 // Starts the listed stacks one after another, each looked up again when its turn comes.
-void start_stacks_on_launch(StackHost& host, const std::vector<std::string>& ids);
+void start_stacks_on_launch(StackHost& host, const std::vector<StackPlace>& stacks);
 
 }  // namespace halvern

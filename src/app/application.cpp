@@ -296,7 +296,7 @@ Result<std::unique_ptr<TrayIndicator>> Application::make_tray_indicator() {
 
 void Application::set_tray(std::unique_ptr<TrayIndicator> tray) { impl_->tray = std::move(tray); }
 TrayIndicator* Application::tray() { return impl_->tray.get(); }
-std::optional<Stack> Application::find_stack(std::string_view id) { return state().find_stack(id); }
+std::optional<Stack> Application::find_stack(const StackPlace& place) { return state().find_stack(place); }
 
 const std::optional<SystemdClient>& Application::systemd_client() { return state().systemd_client; }
 

@@ -114,8 +114,8 @@ class Application final : public StackHost {
   // The default window icon: 32 x 32 RGBA pixels (4096 bytes).
   const std::vector<unsigned char>& icon_rgba() const;
 
-  // Stack host: a copy of the first stack with this id, under the configuration lock.
-  std::optional<Stack> find_stack(std::string_view id) override;
+  // Stack host: a copy of the stack at that place, under the configuration lock.
+  std::optional<Stack> find_stack(const StackPlace& place) override;
   const std::optional<SystemdClient>& systemd_client() override;
 
   // The user configuration directory joined with the identifier (window state lives here).

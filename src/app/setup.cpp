@@ -32,12 +32,14 @@ std::optional<SystemdClient> connect_to_systemd(Application& app) {
   return std::nullopt;
 }
 
-std::vector<std::string> start_on_launch_ids(const AppConfig& config) {
-  std::vector<std::string> ids;
-  for (const Stack& stack : config.stacks) {
-    if (stack.start_on_launch) ids.push_back(stack.id);
+// By place, not by id alone: of two stacks sharing an id, the one marked is the one started.
+std::vector<StackPlace> start_on_launch_places(const AppConfig& config) {
+  const auto places = stack_places(config.stacks);
+  std::vector<StackPlace> marked;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (config.stacks[i].start_on_launch) marked.push_back(places[i]);
   }
-  return ids;
+  return marked;
 }
 
 }  // namespace
@@ -62,8 +64,8 @@ void setup_app(Application& app, StartupConfig startup) {
 
   if (auto systemd = require_systemd(app.state())) spawn_change_watcher(app, *systemd.value());
 
-  if (auto ids = start_on_launch_ids(app.state().config_copy()); !ids.empty()) {
-    app.runtime().spawn([&app, ids = std::move(ids)] { start_stacks_on_launch(app, ids); });
+  if (auto stacks = start_on_launch_places(app.state().config_copy()); !stacks.empty()) {
+    app.runtime().spawn([&app, stacks = std::move(stacks)] { start_stacks_on_launch(app, stacks); });
   }
 
   const auto& args = app.args();

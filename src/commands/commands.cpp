@@ -113,7 +113,13 @@ void run_stack(Application& app, CommandCall& call) {
   auto args = read_args(call, string_arg("id"), action_arg());
   if (!args) return;
   const auto& [id, action] = *args;
-  answer(call, halvern::run_stack(app, id, action));
+  // Stacks may share an id; the page names which of them with the count of those before it.
+  auto same_id_before = CommandArgs(call.command(), call.args()).read_optional(u32_arg("sameIdBefore"), 0u);
+  if (!same_id_before) {
+    call.reject(Json(same_id_before.error().text));
+    return;
+  }
+  answer(call, halvern::run_stack(app, id, action, same_id_before.value()));
 }
 
 void get_config(Application& app, CommandCall& call) {

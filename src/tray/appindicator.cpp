@@ -94,7 +94,8 @@ class AppIndicatorTray final : public TrayIndicator {
     for (const auto& entry : menu.entries) {
       GtkWidget* item = entry.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(entry.label.c_str());
       if (!entry.separator) {
-        g_object_set_data_full(G_OBJECT(item), "halvern-id", g_strdup(entry.id.c_str()), g_free);
+        g_object_set_data_full(G_OBJECT(item), "halvern-entry", new TrayMenuEntry(entry),
+                               [](gpointer data) { delete static_cast<TrayMenuEntry*>(data); });
         g_signal_connect(item, "activate", G_CALLBACK(on_item_activated), this);
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(widget), item);
@@ -110,8 +111,8 @@ class AppIndicatorTray final : public TrayIndicator {
  private:
   static void on_item_activated(GtkMenuItem* item, gpointer user_data) {
     auto* self = static_cast<AppIndicatorTray*>(user_data);
-    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "halvern-id"));
-    if (id && self->on_activate_) self->on_activate_(id);
+    const auto* entry = static_cast<const TrayMenuEntry*>(g_object_get_data(G_OBJECT(item), "halvern-entry"));
+    if (entry && self->on_activate_) self->on_activate_(*entry);
   }
 
   AppIndicatorApi api_;

@@ -30,7 +30,9 @@ struct MenuTexts {
 constexpr MenuTexts kSpanish{"Abrir Service Halvern", "▶  Iniciar", "■  Detener", "Salir"};
 constexpr MenuTexts kEnglish{"Open Service Halvern", "▶  Start", "■  Stop", "Quit"};
 
-TrayMenuEntry item(std::string id, std::string label) { return {std::move(id), std::move(label), false}; }
+TrayMenuEntry item(std::string id, std::string label, std::size_t same_id_before = 0) {
+  return {std::move(id), std::move(label), false, same_id_before};
+}
 TrayMenuEntry separator() { return {{}, {}, true}; }
 
 }  // namespace
@@ -54,9 +56,12 @@ TrayMenu tray_menu_for(const AppConfig& config) {
   TrayMenu menu;
   menu.entries.push_back(item("show", std::string(texts.show)));
   menu.entries.push_back(separator());
-  for (const Stack& stack : config.stacks) {
-    menu.entries.push_back(item(std::string(kStartPrefix) + stack.id, std::string(texts.start) + " " + stack.name));
-    menu.entries.push_back(item(std::string(kStopPrefix) + stack.id, std::string(texts.stop) + " " + stack.name));
+  const auto places = stack_places(config.stacks);
+  for (std::size_t i = 0; i < config.stacks.size(); ++i) {
+    const Stack& stack = config.stacks[i];
+    const std::size_t before = places[i].same_id_before;
+    menu.entries.push_back(item(std::string(kStartPrefix) + stack.id, std::string(texts.start) + " " + stack.name, before));
+    menu.entries.push_back(item(std::string(kStopPrefix) + stack.id, std::string(texts.stop) + " " + stack.name, before));
   }
   if (!config.stacks.empty()) menu.entries.push_back(separator());
   menu.entries.push_back(item("quit", std::string(texts.quit)));
@@ -65,7 +70,8 @@ TrayMenu tray_menu_for(const AppConfig& config) {
 
 TrayMenu build_tray_menu(Application& app) { return tray_menu_for(app.state().config_copy()); }
 
-void on_tray_menu_event(Application& app, const std::string& id) {
+void on_tray_menu_event(Application& app, const TrayMenuEntry& entry) {
+  const std::string& id = entry.id;
   if (id == "show") {
     app.show_main_window();
     return;
@@ -77,7 +83,10 @@ void on_tray_menu_event(Application& app, const std::string& id) {
   auto request = parse_tray_stack_item(id);
   if (!request) return;
   const UnitAction action = request->start ? UnitAction::Start : UnitAction::Stop;
-  app.runtime().spawn([&app, stack = std::move(request->stack_id), action] { run_tray_stack_action(app, stack, action); });
+  // The menu is rebuilt after every save, so the entry's place names the stack it was built for.
+  app.runtime().spawn([&app, stack = StackPlace{std::move(request->stack_id), entry.same_id_before}, action] {
+    run_tray_stack_action(app, stack, action);
+  });
 }
 
 void refresh_tray_menu(Application& app) {
@@ -96,7 +105,7 @@ Status create_tray(Application& app) {
   if (!indicator) return indicator.error();
   std::unique_ptr<TrayIndicator> tray = std::move(indicator).value();
   const Status created = tray->create(kTrayId, kTooltip, app.icon_rgba(), build_tray_menu(app),
-                                      [&app](const std::string& id) { on_tray_menu_event(app, id); });
+                                      [&app](const TrayMenuEntry& entry) { on_tray_menu_event(app, entry); });
   if (!created) return created;
   app.set_tray(std::move(tray));
   return {};

@@ -2,6 +2,7 @@
 // The tray icon "main": its menu built from the configuration, the menu handler, the refresh
 // after a save, and the facility that shows it (AppIndicator, or a fake one in tests).
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ struct TrayMenuEntry {
   std::string id;     // empty for a separator
   std::string label;  // empty for a separator
   bool separator = false;
+  // A stack item's stack is named by its id and by how many stacks before it share that id:
+  // two stacks may have the same id, and so the same item ids.
+  std::size_t same_id_before = 0;
 };
 
 struct TrayMenu {
@@ -29,9 +33,9 @@ struct TrayMenu {
 // The tray facility: one indicator icon with a menu of plain items.
 class TrayIndicator {
  public:
-  using ActivateHandler = std::function<void(const std::string& id)>;
+  using ActivateHandler = std::function<void(const TrayMenuEntry& entry)>;
   virtual ~TrayIndicator() = default;
-  // Shows the icon; `on_activate` gets the id of every activated entry, on the main thread.
+  // Shows the icon; `on_activate` gets every activated entry, on the main thread.
   virtual Status create(std::string_view id, std::string_view tooltip,
                         const std::vector<unsigned char>& icon_rgba, const TrayMenu& menu,
                         ActivateHandler on_activate) = 0;
@@ -57,7 +61,7 @@ TrayMenu tray_menu_for(const AppConfig& config);
 // The menu from a copy of the current configuration, taken under the configuration lock.
 TrayMenu build_tray_menu(Application& app);
 // The menu handler: "show", "quit", "stack:start:<id>", "stack:stop:<id>"; others are ignored.
-void on_tray_menu_event(Application& app, const std::string& id);
+void on_tray_menu_event(Application& app, const TrayMenuEntry& entry);
 // Puts a menu built from the current configuration on the tray, when there is one. Main thread;
 // called after a successful save of the configuration.
 void refresh_tray_menu(Application& app);

@@ -479,27 +479,72 @@ ExecStart=/bin/sleep infinity
   },
 
   {
-    // Its only unit fails at once, before the page listens: the result waits for the page.
+    // Its only unit fails at once, before the page listens and before the page has read the
+    // configuration: the result waits for the page and is worded in the configuration's language
+    // (the web view's own language here is "C", which the automatic setting reads as Spanish).
     name: 'stack-start-on-launch-fails-at-once',
     async run(ctx) {
       const unit = 'hve2e-broken.service';
-      systemd.systemctl('reset-failed', unit);
+      for (const [language, text] of [
+        ['', `Stack «Rota e2e»: falló ${unit}`],
+        ['en', `“Rota e2e” stack: ${unit} failed`],
+      ]) {
+        systemd.systemctl('reset-failed', unit);
+        const home = freshHome(`${ctx.name}-${language || 'auto'}`, {
+          favorites: [],
+          stacks: [{ id: 'rota', name: 'Rota e2e', color: '#ef4444', units: [unit], startOnLaunch: true }],
+          settings: { theme: 'system', language, closeToTray: false },
+        });
+        try {
+          await withApp(ctx, home, async (app, page) => {
+            assert.equal((await page.toast(text)).type, 'error', `language ${JSON.stringify(language)}`);
+            assert.equal(systemd.activeState(unit), 'failed');
+            assert.deepEqual(await app.session.execute(
+              `return [...document.querySelectorAll('[data-sonner-toast]')].map((t) => t.textContent).filter((t) => t.includes('Rota e2e'))`),
+              [text], 'shown once, in that language only');
+          });
+        } finally {
+          systemd.systemctl('reset-failed', unit);
+        }
+      }
+    },
+  },
+
+  {
+    // Another tool wrote two stacks with the same id: each is started, stopped and run as itself,
+    // at launch, from the tray and from its card.
+    name: 'stacks-sharing-an-id',
+    async run(ctx) {
+      const [unitA, unitB] = ['redis-hve2e.service', 'podman-hve2e.service'];
+      stopAll(unitA, unitB);
       const home = freshHome(ctx.name, {
         favorites: [],
-        stacks: [{ id: 'rota', name: 'Rota e2e', color: '#ef4444', units: [unit], startOnLaunch: true }],
+        stacks: [
+          { id: 'dup', name: 'Dup A', color: '#22c55e', units: [unitA], startOnLaunch: false },
+          { id: 'dup', name: 'Dup B', color: '#ef4444', units: [unitB], startOnLaunch: true },
+        ],
         settings: { theme: 'system', language: '', closeToTray: false },
       });
       try {
         await withApp(ctx, home, async (app, page) => {
-          const text = `Stack «Rota e2e»: falló ${unit}`;
-          assert.equal((await page.toast(text)).type, 'error');
-          assert.equal(systemd.activeState(unit), 'failed');
-          assert.equal(await app.session.execute(
-            `return [...document.querySelectorAll('[data-sonner-toast]')].filter((t) => t.textContent.includes(arguments[0])).length`,
-            text), 1, 'shown once');
+          assert.equal((await page.toast('Stack «Dup B» iniciado')).type, 'success');
+          assert.deepEqual([systemd.activeState(unitA), systemd.activeState(unitB)], ['inactive', 'active'], 'launch starts the marked one');
+
+          await waitFor('the tray menu', () => tray.labels().includes('■  Detener Dup B'));
+          tray.click('■  Detener Dup B');
+          assert.equal((await page.toast('Stack «Dup B» detenido')).type, 'success');
+          assert.deepEqual([systemd.activeState(unitA), systemd.activeState(unitB)], ['inactive', 'inactive'], 'the tray stops the one clicked');
+
+          await page.nav('Stacks');
+          await app.session.waitFind('article[data-stack="dup"]');
+          await waitFor('both cards', async () => (await app.session.execute(`return document.querySelectorAll('article[data-stack="dup"]').length`)) === 2);
+          await app.session.execute(`const card = [...document.querySelectorAll('article[data-stack="dup"]')].find((a) => a.textContent.includes('Dup B'));
+            [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Iniciar todo').click();`);
+          await systemd.waitState(unitB, 'active', 10000);
+          assert.deepEqual([systemd.activeState(unitA), systemd.activeState(unitB)], ['inactive', 'active'], 'a card runs its own stack');
         });
       } finally {
-        systemd.systemctl('reset-failed', unit);
+        stopAll(unitA, unitB);
       }
     },
   },

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "src/app/application.hpp"
 #include "src/app/window_events.hpp"
@@ -102,6 +103,20 @@ TEST(TrayMenu, WithoutStacksAndWithOddStacks) {
   EXPECT_EQ(rows(menu)[4], (std::pair<std::string, std::string>{"stack:start:", "▶  Iniciar Sin id"}));
 }
 
+// Two stacks may share an id, and so their item ids: each item also carries how many stacks
+// before its own share that id, which is what the handler runs by.
+TEST(TrayMenu, StacksSharingAnIdAreToldApartByPlace) {
+  const auto menu = tray_menu_for(config_with("es", {stack("dup", "Dup A"), stack("web", "Web"), stack("dup", "Dup B")}));
+  std::vector<std::tuple<std::string, std::string, std::size_t>> items;
+  for (const auto& e : menu.entries) {
+    if (e.id.starts_with("stack:")) items.emplace_back(e.id, e.label, e.same_id_before);
+  }
+  using Item = std::tuple<std::string, std::string, std::size_t>;
+  EXPECT_EQ(items, (std::vector<Item>{{"stack:start:dup", "▶  Iniciar Dup A", 0}, {"stack:stop:dup", "■  Detener Dup A", 0},
+                                      {"stack:start:web", "▶  Iniciar Web", 0}, {"stack:stop:web", "■  Detener Web", 0},
+                                      {"stack:start:dup", "▶  Iniciar Dup B", 1}, {"stack:stop:dup", "■  Detener Dup B", 1}}));
+}
+
 TEST(TrayMenu, StackItemIds) {
   struct Case {
     const char* id;
@@ -184,12 +199,12 @@ TEST_F(TrayWithApp, WithoutATrayNothingHappens) {
 
 TEST_F(TrayWithApp, QuitEndsWithStatusZeroAndUnknownIdsAreIgnored) {
   ASSERT_TRUE(create_tray(*app_).ok());
-  log_->activate("unknown");
+  log_->activate({"unknown", ""});
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   EXPECT_EQ(app_->requested_exit(), std::nullopt);
-  log_->activate("stack:stop");
-  log_->activate("quit");
+  log_->activate({"stack:stop", ""});
+  log_->activate({"quit", ""});
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   EXPECT_EQ(app_->requested_exit(), std::optional<int>(0));

@@ -16,11 +16,9 @@ class RecordingHost final : public StackHost {
   RecordingHost(std::vector<Stack> stacks, const std::optional<SystemdClient>& client)
       : stacks_(std::move(stacks)), client_(client) {}
 
-  std::optional<Stack> find_stack(std::string_view id) override {
-    for (const auto& stack : stacks_) {
-      if (stack.id == id) return stack;
-    }
-    return std::nullopt;
+  std::optional<Stack> find_stack(const StackPlace& place) override {
+    const Stack* found = halvern::find_stack(stacks_, place);
+    return found ? std::optional<Stack>(*found) : std::nullopt;
   }
   const std::optional<SystemdClient>& systemd_client() override { return client_; }
   void emit_event(std::string_view name, const Json& payload) override {
@@ -115,10 +113,29 @@ TEST_F(StackRuns, LookupTakesTheFirstStackWithTheIdAndChecksItBeforeTheClient) {
   EXPECT_EQ(failure(run_stack(disconnected, "web", UnitAction::Start)), "Error de D-Bus: No se pudo conectar con systemd");
 }
 
+// Ids need not be unique: a stack named by its place among those sharing its id runs as itself,
+// from the page, the tray and at launch.
+TEST_F(StackRuns, OfStacksSharingAnIdTheOneAtTheGivenPlaceRuns) {
+  script_jobs();
+  RecordingHost host({{"dup", "Dup A", "#000000", {"a.service"}, false},
+                      {"other", "Other", "#000000", {"o.service"}, false},
+                      {"dup", "Dup B", "#000000", {"b.service"}, true}},
+                     client);
+  ASSERT_TRUE(run_stack(host, "dup", UnitAction::Start, 1).ok());
+  EXPECT_EQ(jobs_in_order(), std::vector<std::string>{"StartUnit b.service"});
+  EXPECT_EQ(failure(run_stack(host, "dup", UnitAction::Start, 2)), "No existe el stack «dup»");
+
+  run_tray_stack_action(host, {"dup", 1}, UnitAction::Stop);
+  start_stacks_on_launch(host, {{"dup", 1}, {"dup", 2}});
+  EXPECT_EQ(jobs_in_order(), (std::vector<std::string>{"StartUnit b.service", "StopUnit b.service", "StartUnit b.service"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{R"(stack-finished {"stack":"Dup B","action":"stop","failed":[]})",
+                                                   R"(stack-finished {"stack":"Dup B","action":"start","failed":[]})"}));
+}
+
 TEST_F(StackRuns, TrayActionAnnouncesFailedUnitsInRunOrder) {
   script_jobs({{"php8.3-fpm.service", "failed"}});
   RecordingHost host({kWeb}, client);
-  run_tray_stack_action(host, "web", UnitAction::Stop);
+  run_tray_stack_action(host, {"web"}, UnitAction::Stop);
   EXPECT_EQ(jobs_in_order(), (std::vector<std::string>{"StopUnit php8.3-fpm.service", "StopUnit nginx.service"}));
   EXPECT_EQ(host.events, std::vector<std::string>{
                              R"(stack-finished {"stack":"Web","action":"stop","failed":["php8.3-fpm.service"]})"});
@@ -127,10 +144,10 @@ TEST_F(StackRuns, TrayActionAnnouncesFailedUnitsInRunOrder) {
 TEST_F(StackRuns, TrayActionEndsSilentlyWithoutStackOrClient) {
   script_jobs();
   RecordingHost host({kWeb}, client);
-  run_tray_stack_action(host, "gone", UnitAction::Start);
+  run_tray_stack_action(host, {"gone"}, UnitAction::Start);
   const std::optional<SystemdClient> no_client;
   RecordingHost disconnected({kWeb}, no_client);
-  run_tray_stack_action(disconnected, "web", UnitAction::Start);
+  run_tray_stack_action(disconnected, {"web"}, UnitAction::Start);
   EXPECT_TRUE(host.events.empty());
   EXPECT_TRUE(disconnected.events.empty());
   EXPECT_TRUE(jobs_in_order().empty());
@@ -144,7 +161,7 @@ TEST_F(StackRuns, LaunchStacksRunOneAfterAnotherEachAnnouncedBeforeTheNext) {
     OrderingHost(std::vector<Stack> stacks, const std::optional<SystemdClient>& connected,
                  std::function<std::size_t()> jobs_sent)
         : inner_(std::move(stacks), connected), jobs_sent_(std::move(jobs_sent)) {}
-    std::optional<Stack> find_stack(std::string_view id) override { return inner_.find_stack(id); }
+    std::optional<Stack> find_stack(const StackPlace& place) override { return inner_.find_stack(place); }
     const std::optional<SystemdClient>& systemd_client() override { return inner_.systemd_client(); }
     void emit_event(std::string_view, const Json& payload) override {
       seen.push_back(payload["stack"].get<std::string>() + " after " + std::to_string(jobs_sent_()) + " jobs");
@@ -159,7 +176,7 @@ TEST_F(StackRuns, LaunchStacksRunOneAfterAnotherEachAnnouncedBeforeTheNext) {
                      {"b", "B", "#000000", {"b1.service"}, true},
                      {"empty", "Empty", "#000000", {}, true}},
                     client, [this] { return jobs_in_order().size(); });
-  start_stacks_on_launch(host, {"a", "removed", "b", "empty"});
+  start_stacks_on_launch(host, {{"a"}, {"removed"}, {"b"}, {"empty"}});
   EXPECT_EQ(host.seen, (std::vector<std::string>{"A after 2 jobs", "B after 3 jobs", "Empty after 3 jobs"}));
   EXPECT_EQ(jobs_in_order(), (std::vector<std::string>{"StartUnit a1.service", "StartUnit a2.service", "StartUnit b1.service"}));
 }

@@ -17,8 +17,8 @@ std::string simple_unit(const char* description, const char* exec) {
 class OneStackHost final : public StackHost {
  public:
   OneStackHost(Stack stack, std::optional<SystemdClient> client) : stack_(std::move(stack)), client_(std::move(client)) {}
-  std::optional<Stack> find_stack(std::string_view id) override {
-    return id == stack_.id ? std::optional<Stack>(stack_) : std::nullopt;
+  std::optional<Stack> find_stack(const StackPlace& place) override {
+    return place == StackPlace{stack_.id} ? std::optional<Stack>(stack_) : std::nullopt;
   }
   const std::optional<SystemdClient>& systemd_client() override { return client_; }
   void emit_event(std::string_view, const Json&) override {}

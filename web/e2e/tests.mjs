@@ -31,6 +31,11 @@ function toast(page, text) {
   return page.locator('[data-sonner-toast]').filter({ hasText: text }).first();
 }
 
+/** The accessible name of the toast region, which is there before any toast. */
+function toastRegionName(page) {
+  return page.locator('section[aria-live]').getAttribute('aria-label');
+}
+
 async function cssOf(locator, property) {
   return locator.evaluate((el, p) => getComputedStyle(el).getPropertyValue(p), property);
 }
@@ -103,6 +108,7 @@ function fakeShell({ servicesFail, extraServices = 0, masked = false, settings, 
   let autostart = true;
   window.__shellCalls = calls;
   window.__shellEmit = (event, payload) => (listeners[event] ?? []).forEach((h) => h(payload));
+  window.__shellListening = (event) => (listeners[event] ?? []).length > 0;
   window.__HALVERN__ = {
     theme: shellTheme,
     invoke(cmd, args) {
@@ -1257,6 +1263,185 @@ export const tests = [
     },
   },
   {
+    name: 'a long name and description without break points stay inside the details sheet, clear of its close button',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const name = `hv_long_name_without_any_break_opportunity_${'x'.repeat(60)}.service`;
+      const description = `Descripcion${'sinespacios'.repeat(20)}`;
+      await page.addInitScript(fakeShell, { servicesFail: false });
+      await page.addInitScript(({ name, description }) => {
+        const invoke = window.__HALVERN__.invoke;
+        window.__HALVERN__.invoke = async (cmd, args) => {
+          const answer = await invoke(cmd, args);
+          if (cmd !== 'list_services') return answer;
+          return [...answer, { ...answer[0], name, displayName: name, description, category: 'web', icon: 'service' }];
+        };
+      }, { name, description });
+      await page.goto(url);
+      await card(page, name).waitFor({ timeout });
+      for (const [width, height] of [[760, 520], [1024, 640], [1600, 1000]]) {
+        await page.setViewportSize({ width, height });
+        await card(page, name).getByRole('button', { name: 'Detalles' }).click();
+        const sheet = page.getByRole('dialog', { name });
+        await sheet.locator('h2:not(.sr-only)').waitFor({ timeout });
+        const boxes = await sheet.evaluate((el, [name, description]) => {
+          const box = (node) => node.getBoundingClientRect().toJSON();
+          const find = (selector, text) => [...el.querySelectorAll(selector)].find((n) => n.textContent === text);
+          const body = el.querySelector('.overflow-y-auto');
+          return {
+            sheet: box(el),
+            close: box(el.querySelector('button[aria-label="Cerrar"]')),
+            texts: [find('h2:not(.sr-only)', name), find('p', name), find('p', description)].map((node) => ({ text: node.textContent.slice(0, 20), ...box(node) })),
+            body: [body.scrollWidth, body.clientWidth],
+          };
+        }, [name, description]);
+        const at = `${width}×${height}`;
+        assert.ok(boxes.body[0] <= boxes.body[1], `${at}: the sheet's body scrolls sideways (${boxes.body[0]} px in ${boxes.body[1]})`);
+        for (const text of boxes.texts) {
+          assert.ok(text.left >= boxes.sheet.left && text.right <= boxes.sheet.right, `${at}: "${text.text}…" leaves the sheet: ${JSON.stringify({ text, sheet: boxes.sheet })}`);
+          const underClose = text.top < boxes.close.bottom && text.bottom > boxes.close.top && text.right > boxes.close.left;
+          assert.ok(!underClose, `${at}: "${text.text}…" runs under the close button: ${JSON.stringify({ text, close: boxes.close })}`);
+        }
+        await page.keyboard.press('Escape');
+        await sheet.waitFor({ state: 'detached', timeout });
+      }
+    },
+  },
+  {
+    name: 'a launch run that ends before the configuration has loaded is reported in the language it chooses',
+    ownNavigation: true,
+    async run({ page, url }) {
+      for (const [language, text] of [
+        ['en', '“Launch” stack: hv-fail.service failed'],
+        ['es', 'Stack «Launch»: falló hv-fail.service'],
+      ]) {
+        // The web view's own language is the other one, so the starting language is never the right one.
+        await page.setExtraHTTPHeaders({ 'Accept-Language': language === 'en' ? 'es-ES' : 'en-US' });
+        await page.addInitScript((lang) => Object.defineProperty(navigator, 'language', { get: () => lang, configurable: true }), language === 'en' ? 'es-ES' : 'en-US');
+        await page.addInitScript(fakeShell, { servicesFail: false, holdConfig: true, settings: { theme: 'system', language, closeToTray: false } });
+        await page.goto(url);
+        // The shell hands the page what it kept as soon as the page listens, before get_config answers.
+        await page.waitForFunction(() => window.__shellListening('stack-finished'));
+        await page.evaluate(() => window.__shellEmit('stack-finished', { stack: 'Launch', action: 'start', failed: ['hv-fail.service'] }));
+        await page.waitForTimeout(300);
+        await page.evaluate(() => window.__shellReleaseConfig());
+        const shown = toast(page, 'Launch');
+        await shown.waitFor({ timeout });
+        await page.waitForTimeout(200);
+        assert.deepEqual(await page.locator('[data-sonner-toast]').allTextContents(), [text], `language ${language}`);
+      }
+    },
+  },
+  {
+    name: 'of two stacks sharing an id, editing, switching, running or deleting one acts on that one only',
+    ownNavigation: true,
+    async run({ page, url }) {
+      const dupA = { id: 'dup', name: 'Dup A', color: '#6366f1', units: ['nginx.service'], startOnLaunch: false };
+      const dupB = { id: 'dup', name: 'Dup B', color: '#22c55e', units: ['extra-001.service'], startOnLaunch: false };
+      await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 2, stacks: [dupA, dupB] });
+      await page.goto(url);
+      await card(page, 'nginx.service').waitFor({ timeout });
+      await page.keyboard.press('Control+2');
+      const cardOf = (name) => page.locator('article[data-stack="dup"]').filter({ hasText: name });
+      const saved = () => page.evaluate(() => window.__shellCalls.filter(([cmd]) => cmd === 'save_config').at(-1)?.[1].config.stacks);
+      const savedAs = async (stacks, what) => {
+        await page.waitForFunction((want) => JSON.stringify(window.__shellCalls.filter(([cmd]) => cmd === 'save_config').at(-1)?.[1].config.stacks) === want, JSON.stringify(stacks), { timeout: 3000 }).catch(() => {});
+        assert.deepEqual(await saved(), stacks, what);
+      };
+
+      await cardOf('Dup B').getByRole('button', { name: 'Editar' }).click();
+      await page.getByRole('menuitem', { name: 'Editar' }).click();
+      const editor = page.getByRole('dialog', { name: 'Editar stack' });
+      await editor.getByRole('textbox', { name: 'Nombre' }).fill('Dup B edited');
+      await editor.getByRole('button', { name: 'Guardar' }).click();
+      const edited = { ...dupB, name: 'Dup B edited' };
+      await savedAs([dupA, edited], 'edit');
+      await seeText(cardOf('Dup A'), 'Dup A');
+
+      await cardOf('Dup B edited').getByRole('switch').click();
+      const launching = { ...edited, startOnLaunch: true };
+      await savedAs([dupA, launching], 'start-on-launch switch');
+
+      await cardOf('Dup B edited').getByRole('button', { name: 'Iniciar todo' }).click();
+      await page.waitForFunction(() => window.__shellCalls.some(([cmd]) => cmd === 'run_stack'));
+      assert.deepEqual(
+        await page.evaluate(() => window.__shellCalls.find(([cmd]) => cmd === 'run_stack')[1]),
+        { id: 'dup', action: 'start', sameIdBefore: 1 },
+        'run the second stack with that id',
+      );
+
+      await cardOf('Dup A').getByRole('button', { name: 'Editar' }).click();
+      await page.getByRole('menuitem', { name: 'Eliminar' }).click();
+      await page.getByRole('dialog', { name: 'Eliminar' }).getByRole('button', { name: 'Eliminar' }).click();
+      await savedAs([launching], 'delete');
+      await seeText(cardOf('Dup B edited'), 'Dup B edited');
+      assert.equal(await page.locator('article[data-stack="dup"]').count(), 1);
+    },
+  },
+  {
+    name: 'page shortcuts do nothing while a dialog, the details sheet or a menu is open',
+    async run({ page }) {
+      const nav = page.getByRole('navigation', { name: 'Principal' });
+      const layers = [
+        {
+          what: 'the stack editor with a name typed',
+          page: 'Stacks',
+          open: async () => {
+            await page.getByRole('button', { name: 'Nuevo stack' }).first().click();
+            await page.getByRole('dialog', { name: 'Nuevo stack' }).getByRole('textbox', { name: 'Nombre' }).fill('Mi pila');
+          },
+          layer: page.getByRole('dialog', { name: 'Nuevo stack' }),
+          keys: ['Control+3', 'Control+k'],
+          kept: async (layer) => assert.equal(await layer.getByRole('textbox', { name: 'Nombre' }).inputValue(), 'Mi pila'),
+        },
+        {
+          what: 'the details sheet',
+          page: 'Servicios',
+          open: () => card(page, 'nginx.service').getByRole('button', { name: 'Detalles' }).click(),
+          layer: page.getByRole('dialog', { name: 'nginx.service' }),
+          keys: ['Control+2', 'Meta+4', 'Control+k'],
+        },
+        {
+          what: 'the terminate dialog',
+          page: 'Procesos',
+          open: async () => {
+            const row = page.locator('[role=row][data-pid="1259"]');
+            await row.hover();
+            await row.getByRole('button', { name: 'Terminar firefox' }).click();
+          },
+          layer: page.getByRole('dialog', { name: '¿Terminar «firefox» (PID 1259)?' }),
+          keys: ['Control+4', 'Control+1', 'Control+k'],
+        },
+        {
+          what: 'a card menu',
+          page: 'Servicios',
+          open: () => card(page, 'nginx.service').getByRole('button', { name: 'Más acciones para Nginx' }).click(),
+          layer: page.getByRole('menu'),
+          keys: ['Control+3', 'Control+k'],
+        },
+      ];
+      for (const { what, page: title, open, layer, keys, kept } of layers) {
+        await nav.getByRole('button', { name: title }).click();
+        await heading(page, title);
+        await open();
+        await layer.waitFor({ timeout });
+        const focused = await page.evaluateHandle(() => document.activeElement);
+        for (const key of keys) await page.keyboard.press(key);
+        await page.waitForTimeout(300);
+        assert.equal(await layer.isVisible(), true, `${what}: still open after ${keys.join(', ')}`);
+        // Behind a modal layer the page is hidden from the accessibility tree: read the heading itself.
+        assert.equal(await page.locator('main h1').textContent(), title, `${what}: the page changed`);
+        assert.ok(await page.evaluate((el) => el === document.activeElement, focused), `${what}: the focus moved to ${await describeFocus(page)}`);
+        await kept?.(layer);
+        await page.keyboard.press('Escape');
+        await layer.waitFor({ state: 'detached', timeout });
+        // Once the layer is gone the shortcuts work again.
+        await page.keyboard.press('Control+4');
+        await heading(page, 'Ajustes');
+      }
+    },
+  },
+  {
     name: 'a service starts (activating, then running) and stops',
     async run({ page }) {
       const apache = card(page, 'apache2.service');
@@ -1779,6 +1964,7 @@ export const tests = [
       await seeText(page.locator('main'), 'Open Service Halvern when I log in');
       await seeText(page.locator('main'), 'Version 0.1.0');
       assert.equal(await page.locator('html').getAttribute('lang'), 'en');
+      assert.equal(await toastRegionName(page), 'Notifications alt+T');
       await waitForStoredConfig(page, (config) => config.settings.language === 'en');
       await page.reload();
       await seeText(page.locator('main'), 'running of');
@@ -1787,6 +1973,7 @@ export const tests = [
       await heading(page, 'Ajustes');
       await seeText(page.locator('main'), 'Versión 0.1.0');
       assert.equal(await page.locator('html').getAttribute('lang'), 'es');
+      assert.equal(await toastRegionName(page), 'Notificaciones alt+T');
     },
   },
   {

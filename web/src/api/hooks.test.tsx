@@ -251,18 +251,20 @@ describe('useServices', () => {
 });
 
 describe('stack-finished toasts', () => {
-  function subscribe() {
+  function subscribeUntilSettled(settled: boolean) {
     let handler!: (p: unknown) => void;
     bridge.listenEvent.mockImplementation((_e: string, h: (p: unknown) => void) => {
       handler = h;
       return Promise.resolve(() => {});
     });
-    renderHook(() => useStackFinishedToasts(), { wrapper });
-    return async (payload: unknown) => {
+    const { rerender } = renderHook(({ settled }) => useStackFinishedToasts(settled), { wrapper, initialProps: { settled } });
+    const deliver = async (payload: unknown) => {
       await waitFor(() => expect(bridge.listenEvent).toHaveBeenCalledWith('stack-finished', expect.any(Function)));
       act(() => handler(payload));
     };
+    return { deliver, settle: () => rerender({ settled: true }) };
   }
+  const subscribe = () => subscribeUntilSettled(true).deliver;
 
   it.each([
     [{ stack: 'LEMP', action: 'start', failed: [] }, 'success', 'Stack «LEMP» iniciado'],
@@ -288,5 +290,22 @@ describe('stack-finished toasts', () => {
     await act(() => i18n.changeLanguage(language));
     await deliver(payload);
     expect(toast[kind]).toHaveBeenCalledWith(text);
+  });
+
+  it('holds results that come before the language is settled, then words them in that language', async () => {
+    const { deliver, settle } = subscribeUntilSettled(false);
+    await deliver({ stack: 'Launch', action: 'start', failed: ['hv-fail.service'] });
+    await deliver({ stack: 'Other', action: 'stop', failed: [] });
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(toast.success).not.toHaveBeenCalled();
+    await act(() => i18n.changeLanguage('en'));
+    act(() => settle());
+    expect(toast.error).toHaveBeenCalledExactlyOnceWith('“Launch” stack: hv-fail.service failed');
+    expect(toast.success).toHaveBeenCalledExactlyOnceWith('“Other” stack stopped');
+    // Later results are shown at once, and the held ones are not shown again.
+    await deliver({ stack: 'Late', action: 'start', failed: [] });
+    expect(toast.success).toHaveBeenLastCalledWith('“Late” stack started');
+    expect(toast.success).toHaveBeenCalledTimes(2);
+    expect(toast.error).toHaveBeenCalledTimes(1);
   });
 });

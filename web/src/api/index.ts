@@ -25,5 +25,7 @@ export const api = {
   killProcess: (pid: number, force: boolean) => invokeCommand<null>('kill_process', { pid, force }),
   getConfig: () => invokeCommand<AppConfig>('get_config'),
   saveConfig: (config: AppConfig) => invokeCommand<null>('save_config', { config }),
-  runStack: (id: string, action: StackAction) => invokeCommand<UnitOutcome[]>('run_stack', { id, action }),
+  /** `sameIdBefore` picks, among stacks sharing the id, the one with that many before it. */
+  runStack: (id: string, action: StackAction, sameIdBefore = 0) =>
+    invokeCommand<UnitOutcome[]>('run_stack', sameIdBefore === 0 ? { id, action } : { id, action, sameIdBefore }),
 };

@@ -9,6 +9,7 @@ import { resolveLanguage } from '../i18n';
 import { TranslationProvider } from '../i18n/useT';
 import { cn } from '../lib/cn';
 import { lazyComponent, usePreload } from '../lib/lazy';
+import { aLayerIsOpen } from '../lib/openLayers';
 import { markStartup } from '../lib/startup';
 import { DarkModeContext, startTheme, useTheme } from '../lib/theme';
 import { ServicesPage } from '../pages/services/ServicesPage';
@@ -25,7 +26,7 @@ function usePageShortcuts(setPage: (page: PageId) => void): void {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const target = pageForShortcut(event);
-      if (!target) return;
+      if (!target || aLayerIsOpen()) return;
       event.preventDefault();
       setPage(target);
     };
@@ -34,7 +35,8 @@ function usePageShortcuts(setPage: (page: PageId) => void): void {
   }, [setPage]);
 }
 
-function useLanguageSetting(language: string | undefined, loaded: boolean): void {
+/** Follows the language setting; true once the page speaks the language the configuration chooses. */
+function useLanguageSetting(language: string | undefined, loaded: boolean, failed: boolean): boolean {
   const { i18n } = useTranslation();
   useEffect(() => {
     if (!loaded) return;
@@ -42,6 +44,8 @@ function useLanguageSetting(language: string | undefined, loaded: boolean): void
     if (i18n.language !== next) void i18n.changeLanguage(next);
     document.documentElement.lang = next;
   }, [language, loaded, i18n]);
+  // Without a configuration the page keeps the automatic language it started with.
+  return failed || (loaded && i18n.language === resolveLanguage(language));
 }
 
 /**
@@ -69,8 +73,8 @@ export function App() {
   const config = useConfig();
   const services = useServices();
   const dark = useTheme(config.data?.settings.theme ?? startTheme());
-  useLanguageSetting(config.data?.settings.language, config.data !== undefined);
-  useStackFinishedToasts();
+  const languageSettled = useLanguageSetting(config.data?.settings.language, config.data !== undefined, config.isError);
+  useStackFinishedToasts(languageSettled);
   usePageShortcuts(setPage);
   usePreload(stacks.preload, processes.preload, settings.preload, preloadTooltip);
   const showStacks = useCallback(() => setPage('stacks'), [setPage]);

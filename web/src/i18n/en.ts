@@ -22,6 +22,7 @@ export const translationsEn: Translations = {
     copied: 'Copied',
     retry: 'Retry',
     loadFailed: 'This part of the window could not be loaded.',
+    notifications: 'Notifications',
     all: 'All',
   },
   status: {

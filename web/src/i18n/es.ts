@@ -20,6 +20,7 @@ export const translationsEs = {
     copied: 'Copiado',
     retry: 'Reintentar',
     loadFailed: 'No se pudo cargar esta parte de la ventana.',
+    notifications: 'Notificaciones',
     all: 'Todos',
   },
   status: {

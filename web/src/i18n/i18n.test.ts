@@ -5,10 +5,10 @@ function keysOf(table: Record<string, Record<string, string>>): string[] {
 }
 
 describe('translation tables', () => {
-  it('have the same 142 keys in 13 namespaces, none empty', () => {
+  it('have the same 143 keys in 13 namespaces, none empty', () => {
     const es = keysOf(translationsEs);
     expect(keysOf(translationsEn)).toEqual(es);
-    expect(es).toHaveLength(142);
+    expect(es).toHaveLength(143);
     expect(Object.keys(translationsEs)).toHaveLength(13);
     for (const table of [translationsEs, translationsEn]) {
       for (const texts of Object.values(table)) {

@@ -124,8 +124,8 @@ function saveConfig(next: unknown): null {
   return null;
 }
 
-async function runStack(id: unknown, action: ServiceAction): Promise<UnitOutcome[]> {
-  const stack = config.stacks.find((s) => s.id === id);
+async function runStack(id: unknown, action: ServiceAction, sameIdBefore: unknown = 0): Promise<UnitOutcome[]> {
+  const stack = config.stacks.filter((s) => s.id === id)[Number(sameIdBefore)];
   const units = stack ? [...stack.units] : [];
   if (action === 'stop') units.reverse();
   const outcomes: UnitOutcome[] = [];
@@ -171,7 +171,7 @@ export async function mockInvoke(cmd: string, argObject: object = {}): Promise<u
     case 'save_config':
       return saveConfig(args.config);
     case 'run_stack':
-      return runStack(args.id, args.action as ServiceAction);
+      return runStack(args.id, args.action as ServiceAction, args.sameIdBefore);
     default:
       throw coreError('io', `Comando desconocido: ${cmd}`);
   }

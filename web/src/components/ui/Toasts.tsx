@@ -22,6 +22,8 @@ export function Toasts({ dark }: { dark: boolean }) {
       position="bottom-right"
       dir="ltr"
       richColors
+      // The region's name is read out when the toast hotkey moves the focus there.
+      containerAriaLabel={t('common.notifications')}
       closeButton
       theme={dark ? 'dark' : 'light'}
       // An open modal layer turns pointer events off on the body; the toasts sit above it.

@@ -90,12 +90,13 @@ function LoadedPanel({
       <div className="flex items-start gap-4 pr-8">
         <ServiceIcon icon={service.icon} size="lg" />
         <div className="min-w-0">
-          <h2 className="text-xl font-semibold tracking-tight">{service.displayName}</h2>
-          <p className="selectable truncate font-mono text-xs text-muted">{service.name}</p>
+          {/* Names and descriptions may have no break points: they wrap anywhere rather than leave the sheet. */}
+          <h2 className="text-xl font-semibold tracking-tight wrap-anywhere">{service.displayName}</h2>
+          <p className="selectable font-mono text-xs text-muted wrap-anywhere">{service.name}</p>
           <StatusBadge state={service.activeState} className="mt-1.5" />
         </div>
       </div>
-      {service.description && <p className="text-sm text-muted">{service.description}</p>}
+      {service.description && <p className="text-sm text-muted wrap-anywhere">{service.description}</p>}
       <div className="flex flex-wrap items-center gap-2">
         {running ? (
           <Button variant="outline" icon={<Square />} loading={pendingAction === 'stop'} focusableWhenDisabled disabled={disabled} onClick={() => run('stop')}>

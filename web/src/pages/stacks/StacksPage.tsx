@@ -11,7 +11,7 @@ import { Skeleton } from '../../components/ui/Skeleton';
 import { DeleteStackDialog } from './DeleteStackDialog';
 import { StackCard } from './StackCard';
 import { StackEditorDialog } from './StackEditorDialog';
-import { applyEditorValues, type EditorValues } from './stacks';
+import { applyEditorValues, changeStackAt, placeOf, removeStackAt, stackKeys, type EditorValues, type StackPlace } from './stacks';
 
 const noServices: never[] = [];
 
@@ -40,30 +40,42 @@ export function StacksPage() {
   const fallbackFocus = () =>
     focusCards.current.map(menuButtonOf).find((button) => button !== null) ?? newStackButton.current;
   const stacks = config.data?.stacks ?? [];
+  // Where the stack being edited or deleted stands, taken when the dialog opens.
+  const editingPlace = useRef<StackPlace | undefined>(undefined);
+  const deletingPlace = useRef<StackPlace | undefined>(undefined);
 
   const openEditor = (stack?: Stack) => {
     focusCards.current = stack ? cardAndNeighbours(stacks, stack) : [];
+    editingPlace.current = stack && placeOf(stacks, stack);
     setEditing(stack);
     setEditorOpen(true);
   };
   const askDelete = (stack: Stack) => {
     focusCards.current = cardAndNeighbours(stacks, stack);
+    deletingPlace.current = placeOf(stacks, stack);
     setDeleted(false);
     setDeleting(stack);
   };
+  // Only the stack that was acted on changes, also when another one shares its id.
   const save = (values: EditorValues) => {
-    updateConfig((c) => ({ ...c, stacks: applyEditorValues(c.stacks, editing, values) }));
+    const place = editingPlace.current;
+    updateConfig((c) => ({ ...c, stacks: applyEditorValues(c.stacks, place, values) }));
     setEditorOpen(false);
   };
   const remove = (stack: Stack) => {
     // The card may still be in the page as the confirmation closes: the focus goes to a neighbour.
     focusCards.current = focusCards.current.filter((id) => id !== stack.id);
-    updateConfig((c) => ({ ...c, stacks: c.stacks.filter((s) => s.id !== stack.id) }));
+    const place = deletingPlace.current ?? placeOf(stacks, stack);
+    updateConfig((c) => ({ ...c, stacks: removeStackAt(c.stacks, place) }));
     setDeleted(true);
     setDeleting(undefined);
   };
-  const setStartOnLaunch = (stack: Stack, on: boolean) =>
-    updateConfig((c) => ({ ...c, stacks: c.stacks.map((s) => (s.id === stack.id ? { ...s, startOnLaunch: on } : s)) }));
+  const setStartOnLaunch = (stack: Stack, on: boolean) => {
+    const place = placeOf(stacks, stack);
+    updateConfig((c) => ({ ...c, stacks: changeStackAt(c.stacks, place, (s) => ({ ...s, startOnLaunch: on })) }));
+  };
+
+  const keys = stackKeys(stacks);
 
   const newButton = (ref?: typeof newStackButton) => (
     <Button ref={ref} variant="primary" icon={<Plus />} onClick={() => openEditor()}>
@@ -88,9 +100,9 @@ export function StacksPage() {
             order={stacks.map((s) => s.id).join(',')}
             className="grid grid-cols-[repeat(auto-fill,minmax(20rem,1fr))] gap-5"
           >
-            {stacks.map((stack) => (
+            {stacks.map((stack, index) => (
               <StackCard
-                key={stack.id}
+                key={keys[index]}
                 stack={stack}
                 services={services}
                 onEdit={openEditor}

@@ -1,7 +1,7 @@
 import type { ServiceInfo, Stack } from '../../api/types';
 import { makeService, sampleServices } from '../../mock/data';
 import { candidateLimit, editorCandidates, moveItem } from './StackEditorForm';
-import { applyEditorValues, summarizeStack } from './stacks';
+import { applyEditorValues, changeStackAt, placeOf, removeStackAt, stackKeys, summarizeStack } from './stacks';
 
 const services = sampleServices();
 
@@ -35,11 +35,43 @@ describe('applyEditorValues', () => {
   it('keeps id, position and start-on-launch when editing', () => {
     const original: Stack = { id: 'web', name: 'Web', color: '#6366f1', units: ['a.service'], startOnLaunch: true };
     const other: Stack = { ...original, id: 'other', name: 'Other' };
-    const result = applyEditorValues([original, other], original, { name: 'Renamed', color: '#ef4444', units: ['b.service'] });
+    const result = applyEditorValues([original, other], { id: 'web', sameIdBefore: 0 }, { name: 'Renamed', color: '#ef4444', units: ['b.service'] });
     expect(result).toEqual([
       { id: 'web', name: 'Renamed', color: '#ef4444', units: ['b.service'], startOnLaunch: true },
       other,
     ]);
+  });
+});
+
+describe('stacks sharing an id', () => {
+  const stack = (id: string, name: string, units: string[]): Stack => ({ id, name, color: '#6366f1', units, startOnLaunch: false });
+  const dupA = stack('dup', 'Dup A', ['a.service']);
+  const other = stack('other', 'Other', ['o.service']);
+  const dupB = stack('dup', 'Dup B', ['b.service']);
+  const dupC = stack('dup', 'Dup C', ['c.service']);
+  const list = [dupA, other, dupB, dupC];
+
+  it('tells them apart by how many before share the id', () => {
+    expect(list.map((s) => placeOf(list, s))).toEqual([
+      { id: 'dup', sameIdBefore: 0 },
+      { id: 'other', sameIdBefore: 0 },
+      { id: 'dup', sameIdBefore: 1 },
+      { id: 'dup', sameIdBefore: 2 },
+    ]);
+    expect(new Set(stackKeys(list)).size).toBe(list.length);
+    expect(stackKeys([dupA, other])).toEqual(['dup', 'other']);
+  });
+
+  it.each([
+    ['editing', (l: Stack[]) => applyEditorValues(l, placeOf(l, dupB), { name: 'Dup B2', color: '#ef4444', units: ['x.service'] }),
+      [dupA, other, { ...dupB, name: 'Dup B2', color: '#ef4444', units: ['x.service'] }, dupC]],
+    ['switching start-on-launch', (l: Stack[]) => changeStackAt(l, placeOf(l, dupC), (s) => ({ ...s, startOnLaunch: true })),
+      [dupA, other, dupB, { ...dupC, startOnLaunch: true }]],
+    ['deleting', (l: Stack[]) => removeStackAt(l, placeOf(l, dupB)), [dupA, other, dupC]],
+    ['deleting the first', (l: Stack[]) => removeStackAt(l, placeOf(l, dupA)), [other, dupB, dupC]],
+    ['acting on a place the list no longer has', (l: Stack[]) => removeStackAt(l, { id: 'dup', sameIdBefore: 3 }), list],
+  ] as const)('%s changes that one stack only', (_what, act, expected) => {
+    expect(act([...list])).toEqual(expected);
   });
 });
 

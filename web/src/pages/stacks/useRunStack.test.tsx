@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@t
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { toast } from 'sonner';
-import { createQueryClient } from '../../api/queryClient';
+import { createQueryClient, queryKeys } from '../../api/queryClient';
 import type { ServiceInfo, Stack, UnitOutcome } from '../../api/types';
 import { initI18n } from '../../i18n';
 import { StackCard } from './StackCard';
@@ -53,6 +53,8 @@ afterEach(cleanup);
 const showCard = () =>
   render(<StackCard stack={slow} services={services} onEdit={vi.fn()} onDelete={vi.fn()} onToggleStartOnLaunch={vi.fn()} />, { wrapper });
 const button = (name: string) => screen.getByRole<HTMLButtonElement>('button', { name });
+// Busy buttons keep the focus: they are refused through aria-disabled, not the disabled attribute.
+const isOff = (b: HTMLButtonElement) => b.disabled || b.getAttribute('aria-disabled') === 'true';
 
 describe('a stack run in progress', () => {
   it('outlives the card that started it: shown again, the card is busy and its spinner turns', async () => {
@@ -62,13 +64,13 @@ describe('a stack run in progress', () => {
     // The page is left and shown again while the unit is still starting.
     first.unmount();
     showCard();
-    await waitFor(() => expect(button('Iniciar todo').disabled).toBe(true));
-    expect(button('Detener todo').disabled).toBe(true);
+    await waitFor(() => expect(isOff(button('Iniciar todo'))).toBe(true));
+    expect(isOff(button('Detener todo'))).toBe(true);
     expect(button('Iniciar todo').querySelector('.animate-spin')).not.toBeNull();
     expect(button('Detener todo').querySelector('.animate-spin')).toBeNull();
 
     await act(async () => finishRun([{ unit: 'slow.service', ok: true, error: null }]));
-    await waitFor(() => expect(button('Iniciar todo').disabled).toBe(false));
+    await waitFor(() => expect(isOff(button('Iniciar todo'))).toBe(false));
     expect(button('Iniciar todo').querySelector('.animate-spin')).toBeNull();
     expect(vi.mocked(toast.success).mock.calls).toEqual([['Stack «Lenta» iniciado']]);
   });
@@ -92,6 +94,23 @@ describe('a stack run in progress', () => {
     expect(runCalls()).toEqual([
       ['run_stack', { id: 'lenta', action: 'start' }],
       ['run_stack', { id: 'otra', action: 'stop' }],
+    ]);
+  });
+
+  it('of two stacks sharing an id, is the run of the one started only', async () => {
+    const dupA: Stack = { ...slow, name: 'Dup A' };
+    const dupB: Stack = { ...slow, name: 'Dup B' };
+    client.setQueryData(queryKeys.config, { favorites: [], stacks: [dupA, dupB], settings: { theme: 'system', language: '', closeToTray: false } });
+    const b = renderHook(() => useStackRun(dupB), { wrapper });
+    act(() => b.result.current.start('start'));
+    await waitFor(() => expect(b.result.current.running).toBe('start'));
+    const a = renderHook(() => useStackRun(dupA), { wrapper });
+    expect(a.result.current.running).toBeUndefined();
+    act(() => a.result.current.start('stop'));
+    await waitFor(() => expect(a.result.current.running).toBe('stop'));
+    expect(runCalls()).toEqual([
+      ['run_stack', { id: 'lenta', action: 'start', sameIdBefore: 1 }],
+      ['run_stack', { id: 'lenta', action: 'stop' }],
     ]);
   });
 });

@@ -3,14 +3,21 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { api } from '../../api';
 import { refreshAfterAction } from '../../api/hooks';
-import type { Stack, StackAction } from '../../api/types';
+import { queryKeys } from '../../api/queryClient';
+import type { AppConfig, Stack, StackAction } from '../../api/types';
 import { describeError } from '../../lib/errors';
-import { unitDisplayName } from './stacks';
+import { placeOf, unitDisplayName, type StackPlace } from './stacks';
 
 interface StackRun {
   stack: Stack;
   action: StackAction;
+  /** Stacks may share an id: how many with this id stand before it when the run was asked for. */
+  sameIdBefore?: number;
 }
+
+/** Where a stack stands in the configuration: stacks may share an id. */
+const placeIn = (client: QueryClient, stack: Stack): StackPlace =>
+  placeOf(client.getQueryData<AppConfig>(queryKeys.config)?.stacks ?? [], stack);
 
 const stackMutationKey = ['stack'];
 
@@ -19,7 +26,7 @@ export function useRunStack() {
   const { t } = useTranslation();
   return useMutation({
     mutationKey: stackMutationKey,
-    mutationFn: ({ stack, action }: StackRun) => api.runStack(stack.id, action),
+    mutationFn: ({ stack, action, sameIdBefore = 0 }: StackRun) => api.runStack(stack.id, action, sameIdBefore),
     onSuccess: (outcomes, { stack, action }) => {
       const failed = outcomes.filter((o) => !o.ok);
       if (failed.length === 0) {
@@ -39,13 +46,19 @@ export function useRunStack() {
 }
 
 /** Runs of this stack still in progress, as the query client's mutation cache holds them. */
-const pendingRunsOf = (stackId: string): MutationFilters => ({
-  mutationKey: stackMutationKey,
-  status: 'pending',
-  predicate: (mutation) => (mutation.state.variables as StackRun | undefined)?.stack.id === stackId,
-});
+const pendingRunsOf = (client: QueryClient, stack: Stack): MutationFilters => {
+  const place = placeIn(client, stack);
+  return {
+    mutationKey: stackMutationKey,
+    status: 'pending',
+    predicate: (mutation) => {
+      const run = mutation.state.variables as StackRun | undefined;
+      return run?.stack.id === place.id && (run.sameIdBefore ?? 0) === place.sameIdBefore;
+    },
+  };
+};
 
-const isRunning = (client: QueryClient, stackId: string) => client.isMutating(pendingRunsOf(stackId)) > 0;
+const isRunning = (client: QueryClient, stack: Stack) => client.isMutating(pendingRunsOf(client, stack)) > 0;
 
 /**
  * A stack's run: the action in progress, if any, and a way to start one while none is. The run lives
@@ -55,11 +68,11 @@ export function useStackRun(stack: Stack): { running?: StackAction; start: (acti
   const client = useQueryClient();
   const run = useRunStack();
   const [running] = useMutationState({
-    filters: pendingRunsOf(stack.id),
+    filters: pendingRunsOf(client, stack),
     select: (mutation) => (mutation.state.variables as StackRun).action,
   });
   const start = (action: StackAction) => {
-    if (!isRunning(client, stack.id)) run.mutate({ stack, action });
+    if (!isRunning(client, stack)) run.mutate({ stack, action, sameIdBefore: placeIn(client, stack).sameIdBefore });
   };
   return { running, start };
 }
