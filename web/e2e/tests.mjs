@@ -268,9 +268,13 @@ function lostFocus(page) {
     // A dialog takes the focus itself when its focused control goes; the next Tab starts again at its top.
     if (e.getAttribute('role') === 'dialog') return 'the focus is on the dialog itself, not on a control in it';
     const r = e.getBoundingClientRect();
+    const name = `the focused ${e.tagName.toLowerCase()} "${e.getAttribute('aria-label') ?? e.textContent.trim()}"`;
     if (r.bottom <= 0 || r.top >= innerHeight || r.right <= 0 || r.left >= innerWidth) {
-      return `the focused ${e.tagName.toLowerCase()} "${e.getAttribute('aria-label') ?? e.textContent.trim()}" is outside the ${innerWidth}×${innerHeight} window (top ${Math.round(r.top)}, bottom ${Math.round(r.bottom)})`;
+      return `${name} is outside the ${innerWidth}×${innerHeight} window (top ${Math.round(r.top)}, bottom ${Math.round(r.bottom)})`;
     }
+    // In the window but under the page's sticky header, its focus ring cannot be seen.
+    const header = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('main header');
+    if (header && !header.contains(e)) return `${name} is under the page's header (top ${Math.round(r.top)})`;
     return null;
   });
 }
@@ -2057,6 +2061,8 @@ export const tests = [
       const stacks = [
         stack('web', 'Web', ['extra-003.service', 'nginx.service', 'extra-005.service']),
         stack('db', 'Datos', ['extra-000.service']),
+        stack('cache', 'Caché', ['extra-006.service']),
+        stack('cola', 'Cola', ['extra-007.service']),
       ];
       await page.addInitScript(fakeShell, { servicesFail: false, extraServices: 12, stacks });
       await page.addInitScript(shellProcesses, { count: 60 });
@@ -2257,6 +2263,29 @@ export const tests = [
           await closeDialog(page, killDialog, how);
           if (how === 'Terminar') await page.locator('[role=row][data-pid="2001"]').waitFor({ state: 'detached', timeout });
         }]),
+        ['a page shortcut pressed while a control of the page has the focus, on every page', null, async () => {
+          const from = [
+            ['Control+2', 'Stacks', () => filter.getByRole('radio', { checked: true })],
+            ['Control+3', 'Procesos', () => page.getByRole('button', { name: 'Nuevo stack' }).first()],
+            ['Control+4', 'Ajustes', () => page.getByRole('searchbox').first()],
+            ['Control+1', 'Servicios', () => page.getByRole('radio', { name: 'Sistema' })],
+          ];
+          for (const [shortcut, title, control] of from) {
+            await control().focus();
+            await key(shortcut);
+            await heading(page, title);
+            await settle();
+            await check(`${shortcut} to ${title}`);
+          }
+        }],
+        ['Shift+Tab back up through the stack cards in a low window', small, async () => {
+          await stacksPage();
+          await stackCard('cola').getByRole('switch').focus();
+          for (let press = 1; press <= 20; press++) {
+            await key('Shift+Tab');
+            await check(`Shift+Tab ${press}`);
+          }
+        }],
         ['the theme and language chosen with the arrows', null, async () => {
           await settingsPage();
           await focusAndPress(page.getByRole('radio', { name: 'Sistema' }), 'ArrowRight');

@@ -22,17 +22,24 @@ const stacks = lazyComponent(() => import('../pages/stacks/StacksPage').then((mo
 const processes = lazyComponent(() => import('../pages/processes/ProcessesPage').then((module) => module.ProcessesPage));
 const settings = lazyComponent(() => import('../pages/settings/SettingsPage').then((module) => module.SettingsPage));
 
-function usePageShortcuts(setPage: (page: PageId) => void): void {
+function usePageShortcuts(page: PageId, setPage: (page: PageId) => void): void {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const target = pageForShortcut(event);
       if (!target || aLayerIsOpen()) return;
       event.preventDefault();
+      if (target === page) return;
+      // The page that holds the focus goes with the switch: the focus moves to the new page's entry
+      // in the sidebar, where a click on it would have left it.
+      const focused = document.activeElement;
+      if (!focused || focused === document.body || document.getElementById('main')?.contains(focused)) {
+        document.querySelector<HTMLElement>(`nav [data-page="${target}"]`)?.focus();
+      }
       setPage(target);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [setPage]);
+  }, [page, setPage]);
 }
 
 /** Follows the language setting; true once the page speaks the language the configuration chooses. */
@@ -75,7 +82,7 @@ export function App() {
   const dark = useTheme(config.data?.settings.theme ?? startTheme());
   const languageSettled = useLanguageSetting(config.data?.settings.language, config.data !== undefined, config.isError);
   useStackFinishedToasts(languageSettled);
-  usePageShortcuts(setPage);
+  usePageShortcuts(page, setPage);
   usePreload(stacks.preload, processes.preload, settings.preload, preloadTooltip);
   const showStacks = useCallback(() => setPage('stacks'), [setPage]);
   useLayoutEffect(() => markStartup('first-render'), []);

@@ -37,6 +37,7 @@ export function Sidebar({ page, onNavigate, services, servicesFailed }: SidebarP
                 <button
                   type="button"
                   aria-current={current ? 'page' : undefined}
+                  data-page={item.id}
                   onClick={() => onNavigate(item.id)}
                   className={cn(
                     'group flex h-9 w-full items-center gap-2.5 rounded-lg px-2.5 text-sm font-medium transition-colors',
