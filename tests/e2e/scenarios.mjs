@@ -538,8 +538,12 @@ ExecStart=/bin/sleep infinity
           await page.nav('Stacks');
           await app.session.waitFind('article[data-stack="dup"]');
           await waitFor('both cards', async () => (await app.session.execute(`return document.querySelectorAll('article[data-stack="dup"]').length`)) === 2);
-          await app.session.execute(`const card = [...document.querySelectorAll('article[data-stack="dup"]')].find((a) => a.textContent.includes('Dup B'));
-            [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Iniciar todo').click();`);
+          // The card offers the run once the page has seen the tray's stop.
+          const startDupB = `const card = [...document.querySelectorAll('article[data-stack="dup"]')].find((a) => a.textContent.includes('Dup B'));
+            return [...card.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Iniciar todo');`;
+          await waitFor('Dup B to offer "Iniciar todo"', async () => app.session.execute(
+            `const button = (() => { ${startDupB} })(); return !button.disabled && button.getAttribute('aria-disabled') !== 'true';`));
+          await app.session.execute(`(() => { ${startDupB} })().click();`);
           await systemd.waitState(unitB, 'active', 10000);
           assert.deepEqual([systemd.activeState(unitA), systemd.activeState(unitB)], ['inactive', 'active'], 'a card runs its own stack');
         });
