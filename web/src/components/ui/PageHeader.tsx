@@ -11,28 +11,28 @@ interface PageHeaderProps {
 }
 
 /**
- * Keeps the page's scroller from bringing a control into view under the sticky header: the
- * scroller's top padding for scrolling (Tab, a focus handed back) follows the header's height.
+ * Keeps a control that takes the focus (Tab, Shift+Tab, a focus handed back) from standing under
+ * the sticky header: the page scrolls it clear. Controls in the header itself never move the page.
  */
-function useScrollClearOfHeader(header: RefObject<HTMLElement | null>) {
+function useFocusClearOfHeader(header: RefObject<HTMLElement | null>) {
   useLayoutEffect(() => {
     const element = header.current;
     const scroller = element?.closest<HTMLElement>('main');
-    if (!element || !scroller || typeof ResizeObserver === 'undefined') return;
-    const follow = () => (scroller.style.scrollPaddingTop = `${element.offsetHeight}px`);
-    follow();
-    const observer = new ResizeObserver(follow);
-    observer.observe(element);
-    return () => {
-      observer.disconnect();
-      scroller.style.scrollPaddingTop = '';
+    if (!element || !scroller) return;
+    const onFocusIn = (event: FocusEvent) => {
+      const target = event.target as HTMLElement;
+      if (element.contains(target)) return;
+      const hidden = element.getBoundingClientRect().bottom - target.getBoundingClientRect().top;
+      if (hidden > 0) scroller.scrollBy({ top: -hidden });
     };
+    scroller.addEventListener('focusin', onFocusIn);
+    return () => scroller.removeEventListener('focusin', onFocusIn);
   }, [header]);
 }
 
 export function PageHeader({ title, subtitle, actions, extra, className, ref }: PageHeaderProps) {
   const own = useRef<HTMLElement>(null);
-  useScrollClearOfHeader(own);
+  useFocusClearOfHeader(own);
   const setRef = useCallback(
     (node: HTMLElement | null) => {
       own.current = node;
