@@ -2,7 +2,7 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { focusManager, onlineManager, QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../components/ui/toast';
 import { useStackFinishedToasts } from '../app/useStackFinishedToasts';
 import { initI18n } from '../i18n';
 import { refreshServices, useConfig, useServices, useUpdateConfig } from './hooks';
@@ -14,7 +14,7 @@ const bridge = vi.hoisted(() => ({
   listenEvent: vi.fn(),
 }));
 vi.mock('../bridge', () => ({ ...bridge, insideShell: false }));
-vi.mock('sonner', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock('../components/ui/toast', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 const i18n = initI18n();
 

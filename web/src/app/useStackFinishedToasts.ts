@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { toast } from 'sonner';
+import { toast } from '../components/ui/toast';
 import { useEventSubscription } from '../api/hooks';
 import type { StackFinishedPayload } from '../api/types';
 

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { Suspense } from 'react';
-import { toast } from 'sonner';
+import { toast } from './toast';
 import { initI18n } from '../../i18n';
 import { lazyComponent, usePreload } from '../../lib/lazy';
 import { LoadBoundary } from './LoadBoundary';
 
-vi.mock('sonner', () => ({ toast: { error: vi.fn() } }));
+vi.mock('./toast', () => ({ toast: { error: vi.fn() } }));
 
 const i18n = initI18n();
 const message = 'No se pudo cargar esta parte de la ventana.';

@@ -1,6 +1,6 @@
 import { Component, type ReactNode } from 'react';
 import { TriangleAlert } from 'lucide-react';
-import { toast } from 'sonner';
+import { toast } from './toast';
 import { i18n } from '../../i18n';
 import { useT } from '../../i18n/useT';
 import { forgetFailedLoads } from '../../lib/lazy';

@@ -1,5 +1,8 @@
-import { Toaster } from 'sonner';
+import { useEffect, useState } from 'react';
 import { useT } from '../../i18n/useT';
+import { toastsListen } from './toast';
+
+type Sonner = typeof import('sonner');
 
 /**
  * The toast region. It belongs to every modal layer: an open dialog or sheet keeps its toasts
@@ -14,10 +17,38 @@ export function isInToasts(target: EventTarget | null): boolean {
   return target instanceof Node && region.current?.contains(target) === true;
 }
 
+/** Its code loads after the first paint, which has no toast to show; a failed load is tried again. */
+function useSonner(): Sonner | undefined {
+  const [sonner, setSonner] = useState<Sonner>();
+  const [attempt, setAttempt] = useState(0);
+  useEffect(() => {
+    if (sonner) return;
+    let gone = false;
+    import('sonner').then(
+      (module) => !gone && setSonner(module),
+      () => {
+        if (!gone) window.setTimeout(() => setAttempt((count) => count + 1), 1000);
+      },
+    );
+    return () => {
+      gone = true;
+    };
+  }, [sonner, attempt]);
+  return sonner;
+}
+
 export function Toasts({ dark }: { dark: boolean }) {
   const t = useT();
+  const sonner = useSonner();
+  // After the region's own effects: it listens once it has subscribed.
+  useEffect(() => {
+    if (!sonner) return;
+    toastsListen(sonner.toast);
+    return () => toastsListen(undefined);
+  }, [sonner]);
+  if (!sonner) return null;
   return (
-    <Toaster
+    <sonner.Toaster
       ref={region}
       position="bottom-right"
       dir="ltr"

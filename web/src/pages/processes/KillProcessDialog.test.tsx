@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { useState } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../../components/ui/toast';
 import { createQueryClient } from '../../api/queryClient';
 import type { ProcessInfo } from '../../api/types';
 import { initI18n } from '../../i18n';
@@ -11,7 +11,7 @@ import { KillProcessDialog } from './KillProcessDialog';
 
 const bridge = vi.hoisted(() => ({ invokeCommand: vi.fn(), listenEvent: vi.fn() }));
 vi.mock('../../bridge', () => ({ ...bridge, insideShell: false }));
-vi.mock('sonner', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock('../../components/ui/toast', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 const i18n = initI18n();
 

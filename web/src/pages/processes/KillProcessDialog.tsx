@@ -1,7 +1,7 @@
 import { memo, useLayoutEffect, useRef, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { toast } from 'sonner';
+import { toast } from '../../components/ui/toast';
 import { api } from '../../api';
 import { queryKeys } from '../../api/queryClient';
 import type { ProcessInfo } from '../../api/types';

@@ -12,7 +12,7 @@ import { pendingView, useServiceAction, useServiceEnable } from './useServiceMut
 
 const bridge = vi.hoisted(() => ({ invokeCommand: vi.fn(), listenEvent: vi.fn() }));
 vi.mock('../../bridge', () => ({ ...bridge, insideShell: false }));
-vi.mock('sonner', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock('../../components/ui/toast', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 const i18n = initI18n();
 

@@ -1,5 +1,5 @@
 import { useMutation, useQueryClient } from '@tanstack/react-query';
-import { toast } from 'sonner';
+import { toast } from '../../components/ui/toast';
 import { api } from '../../api';
 import { refreshAfterAction } from '../../api/hooks';
 import type { ServiceAction, ServiceInfo } from '../../api/types';

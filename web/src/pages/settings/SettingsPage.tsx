@@ -1,7 +1,7 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { Info, KeyRound, Palette, Rocket, ShieldAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { toast } from 'sonner';
+import { toast } from '../../components/ui/toast';
 import { isAutostartEnabled, setAutostartEnabled } from '../../api';
 import { useConfig, useUpdateConfig } from '../../api/hooks';
 import { queryKeys } from '../../api/queryClient';

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../../components/ui/toast';
 import { createQueryClient, queryKeys } from '../../api/queryClient';
 import type { ServiceInfo, Stack, UnitOutcome } from '../../api/types';
 import { initI18n } from '../../i18n';
@@ -11,7 +11,7 @@ import { useStackRun } from './useRunStack';
 
 const bridge = vi.hoisted(() => ({ invokeCommand: vi.fn(), listenEvent: vi.fn() }));
 vi.mock('../../bridge', () => ({ ...bridge, insideShell: false }));
-vi.mock('sonner', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock('../../components/ui/toast', () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 const i18n = initI18n();
 

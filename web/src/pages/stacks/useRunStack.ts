@@ -1,6 +1,6 @@
 import { useMutation, useMutationState, useQueryClient, type MutationFilters, type QueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { toast } from 'sonner';
+import { toast } from '../../components/ui/toast';
 import { api } from '../../api';
 import { refreshAfterAction } from '../../api/hooks';
 import { queryKeys } from '../../api/queryClient';
