@@ -764,6 +764,9 @@ export const tests = [
       assert.equal(await start.isDisabled(), true, 'start-all is offered again');
       assert.equal(await stop.isDisabled(), true, 'stop-all is offered');
       assert.equal(await start.locator('.animate-spin').count(), 1, 'start-all shows no spinner');
+      // Busy but focusable, they look disabled all the same.
+      const faded = (button) => button.evaluate((element) => getComputedStyle(element).opacity);
+      assert.deepEqual([await faded(start), await faded(stop)], ['0.5', '0.5'], 'busy buttons look disabled');
       await start.dispatchEvent('click');
       await page.evaluate(() => window.__shellReleaseActions());
       await toast(page, 'Stack «Lenta» iniciado').waitFor({ timeout });
@@ -1559,6 +1562,7 @@ export const tests = [
       // The form tells the dialog whether it can be saved after it renders: wait for the button.
       const saveWhen = (disabled) => editor.getByRole('button', { name: 'Guardar', disabled }).waitFor({ timeout });
       await saveWhen(true);
+      assert.equal(await save.evaluate((element) => getComputedStyle(element).opacity), '0.5', 'a disabled button looks disabled');
       await page.keyboard.type('Café Web');
       const candidates = editor.getByTestId('editor-candidates');
       assert.equal(await candidates.getByRole('button', { name: /OpenSSH/ }).count(), 0);

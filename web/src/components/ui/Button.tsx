@@ -31,7 +31,7 @@ export function buttonVariants({
   return cn(
     'inline-flex shrink-0 items-center justify-center gap-2 rounded-lg text-sm font-medium whitespace-nowrap',
     'transition-[color,background-color,border-color,box-shadow,transform,filter] duration-150 active:scale-[0.97]',
-    'disabled:pointer-events-none disabled:opacity-50 aria-disabled:pointer-events-none aria-disabled:opacity-50 [&_svg]:size-4 [&_svg]:shrink-0',
+    'inactive:pointer-events-none inactive:opacity-50 [&_svg]:size-4 [&_svg]:shrink-0',
     variantClasses[variant],
     sizeClasses[size],
     className,

@@ -35,7 +35,7 @@ export function Switch({ checked, onCheckedChange, disabled, loading, tone = 'su
         'relative inline-flex h-6 w-11 shrink-0 items-center rounded-full bg-surface-3 transition-colors duration-200',
         tone === 'success' ? 'data-[state=checked]:bg-success' : 'data-[state=checked]:bg-accent',
         loading && 'cursor-wait',
-        'disabled:cursor-not-allowed disabled:opacity-50 aria-disabled:cursor-not-allowed aria-disabled:opacity-50',
+        'inactive:cursor-not-allowed inactive:opacity-50',
         className,
       )}
       {...aria}

@@ -46,7 +46,7 @@ interface Place {
 export function TooltipBubble({ id, anchor, side, className, children, onDismiss }: BubbleProps) {
   const bubble = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<Place>();
-  // Placed again whenever the trigger or the bubble moves or changes size: a scroll, a resize, rows
+  // Placed again whenever the trigger or the bubble moves or changes size: a scroll, a window made smaller, rows
   // reordered by a poll. Hidden while the trigger is out of view or under another layer.
   useLayoutEffect(() => {
     const floating = bubble.current;

@@ -10,7 +10,7 @@ import { processRowHeight } from './rows';
  */
 function focusInView(control: HTMLElement) {
   control.focus({ preventScroll: true });
-  control.closest('[data-pid]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  control.closest('[data-pid]')?.scrollIntoView({ block: 'nearest' });
 }
 
 /**
