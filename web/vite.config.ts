@@ -18,6 +18,8 @@ export default defineConfig({
   build: {
     outDir: bench ? 'dist-bench' : 'dist',
     emptyOutDir: true,
+    // WebKitGTK and chromium preload modules themselves; the polyfill would only weigh on the entry.
+    modulePreload: { polyfill: false },
     target: 'es2022',
     // Terser packs the page's scripts tighter than esbuild does, for less to load and parse.
     minify: 'terser',
