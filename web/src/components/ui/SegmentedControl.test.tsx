@@ -77,10 +77,14 @@ describe('SegmentedControl', () => {
     expect(checkedName()).toBe('Activos');
   });
 
-  // Tab arrives on the group itself, which hands the focus on.
-  const enterByTab = () => act(() => screen.getByRole('radiogroup').focus());
+  // Tab arrives on the group's one tab stop.
+  const enterByTab = () => {
+    const stops = screen.getAllByRole('radio').filter((radio) => radio.tabIndex === 0);
+    expect(stops).toHaveLength(1);
+    act(() => stops[0].focus());
+  };
 
-  it('chooses by click, once, and Tab enters on the chosen option', () => {
+  it('chooses by click, once, and Tab enters on the chosen option', async () => {
     const onChange = vi.fn();
     render(<Filters start="active" onChange={onChange} />);
     expect(screen.getByRole('radiogroup', { name: 'Estado' })).toBeTruthy();
@@ -92,7 +96,8 @@ describe('SegmentedControl', () => {
     fireEvent.click(radio('Detenidos'));
     expect(onChange.mock.calls).toEqual([['stopped']]);
     expect(checkedName()).toBe('Detenidos');
-    act(() => screen.getByRole('button', { name: 'after' }).focus());
+    // Leaving the group is known once the blur's task is done.
+    await act(async () => screen.getByRole('button', { name: 'after' }).focus());
     enterByTab();
     expect(document.activeElement).toBe(radio('Detenidos'));
   });
