@@ -60,6 +60,21 @@ export function useRowFocus(
     }
   });
 
+  // The list goes with its last row (its process ended, or a search now matches none): a row
+  // control that held the focus hands it to the page's search field rather than to the body.
+  useLayoutEffect(
+    () => () => {
+      const list = scroller.current;
+      if (!list?.contains(document.activeElement)) return;
+      const search = list.closest('main')?.querySelector<HTMLElement>('input[type=search]');
+      queueMicrotask(() => {
+        const now = document.activeElement;
+        if (search?.isConnected && (now === null || now === document.body)) search.focus();
+      });
+    },
+    [scroller],
+  );
+
   const rangeExtractor = useCallback(
     (range: Range) => {
       const indexes = defaultRangeExtractor(range);

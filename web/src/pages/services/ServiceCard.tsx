@@ -1,4 +1,16 @@
-import { memo, Suspense, useEffect, useState, type CSSProperties, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
+import {
+  memo,
+  Suspense,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+  type PointerEvent,
+  type ReactNode,
+  type Ref,
+} from 'react';
 import { Ellipsis, Power, Star } from 'lucide-react';
 import { toast } from '../../components/ui/toast';
 import type { ServiceAction, ServiceInfo } from '../../api/types';
@@ -8,6 +20,7 @@ import { LoadBoundary } from '../../components/ui/LoadBoundary';
 import type { MenuOpener } from '../../components/ui/Menu';
 import { isTransitional, StatusBadge } from '../../components/ui/Status';
 import { Switch } from '../../components/ui/Switch';
+import { isInToasts } from '../../components/ui/Toasts';
 import { Tooltip } from '../../components/ui/Tooltip';
 import { useT } from '../../i18n/useT';
 import { cn } from '../../lib/cn';
@@ -31,11 +44,21 @@ function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'op
   const [openedBy, setOpenedBy] = useState<MenuOpener>();
   // The toast that tells the menu's code failed to load, while its retry can still open it.
   const [failure, setFailure] = useState<string | number>();
-  const trigger = (props?: ButtonProps) => (
-    <Button variant="ghost" size="icon-sm" aria-label={label} aria-haspopup="menu" {...props}>
+  const idleButton = useRef<HTMLButtonElement>(null);
+  const trigger = (props?: ButtonProps, ref?: Ref<HTMLButtonElement>) => (
+    <Button ref={ref} variant="ghost" size="icon-sm" aria-label={label} aria-haspopup="menu" {...props}>
       <Ellipsis />
     </Button>
   );
+  // The menu that failed to load went with the focus (on its trigger, or on the retry of the last
+  // failure's toast): it comes back to this card's button.
+  const [refocus, setRefocus] = useState(false);
+  useLayoutEffect(() => {
+    if (!refocus) return;
+    setRefocus(false);
+    const now = document.activeElement;
+    if (now === null || now === document.body || isInToasts(now)) idleButton.current?.focus();
+  }, [refocus]);
   const onPointerDown = (event: PointerEvent) => {
     if (event.button !== 0 || event.ctrlKey) return;
     event.preventDefault();
@@ -46,7 +69,7 @@ function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'op
     event.preventDefault();
     setOpenedBy('keyboard');
   };
-  const idle = trigger({ 'aria-expanded': false, onPointerDown, onKeyDown });
+  const idle = trigger({ 'aria-expanded': false, onPointerDown, onKeyDown }, idleButton);
   if (!openedBy) {
     if (failure === undefined) return idle;
     return (
@@ -59,6 +82,7 @@ function CardMenu({ label, ...menu }: Omit<ServiceCardMenuProps, 'trigger' | 'op
   const close = (toastId: string | number) => {
     setOpenedBy(undefined);
     setFailure(toastId);
+    setRefocus(true);
   };
   const reopen = () => {
     setFailure(undefined);
