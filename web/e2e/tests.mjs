@@ -1104,6 +1104,12 @@ export const tests = [
       for (let i = 0; i < 8 && !(await onLogsButton()); i++) await page.keyboard.press('Tab');
       const chosen = await onLogsButton();
       assert.ok(chosen, `Tab never reached a logs button; the focus is on ${await describeFocus(page)}`);
+      // The page's focus ring, which shows on any toast colour.
+      const ring = await page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement);
+        return `${style.outlineStyle} ${style.outlineWidth}`;
+      });
+      assert.equal(ring, 'solid 2px', 'the focused logs button shows no focus ring');
       const [first, second] = chosen === 'Extra 0' ? ['extra-000.service', 'extra-001.service'] : ['extra-001.service', 'extra-000.service'];
       await page.keyboard.press('Enter');
       await sheetOf(first).waitFor({ timeout });
@@ -1178,6 +1184,35 @@ export const tests = [
       await page.keyboard.press('Control+2');
       await heading(page, 'Stacks');
       await failed.waitFor({ state: 'detached', timeout });
+    },
+  },
+  {
+    name: 'the card menu or the details sheet whose code fails to load, opened by key, gives the focus back to its button, also when its retry fails',
+    expectedConsoleErrors: [/Failed to load resource/, /dynamically imported module/],
+    async run({ page }) {
+      await page.route(/\/assets\/(ServiceCardMenu|DetailsSheet)-[\w-]+\.js$/, (route) => route.abort());
+      const nginx = card(page, 'nginx.service');
+      const failed = page.locator('[data-sonner-toast]').filter({ hasText: 'No se pudo cargar esta parte de la ventana.' });
+      const focused = (locator) => locator.evaluate((element) => element === document.activeElement);
+      for (const opener of [nginx.getByRole('button', { name: 'Más acciones para Nginx' }), nginx.getByRole('button', { name: 'Detalles' })]) {
+        const name = await opener.getAttribute('aria-label') ?? await opener.textContent();
+        await opener.focus();
+        await page.keyboard.press('Enter');
+        await failed.first().waitFor({ timeout });
+        await page.waitForTimeout(300);
+        assert.equal(await lostFocus(page), null, `${name}, failed`);
+        assert.ok(await focused(opener), `${name}, failed: the focus is not on its button`);
+        // Its retry, pressed in the toast, fails again.
+        await failed.first().getByRole('button', { name: 'Reintentar' }).focus();
+        await page.keyboard.press('Enter');
+        await page.waitForTimeout(600);
+        await failed.first().waitFor({ timeout });
+        assert.equal(await lostFocus(page), null, `${name}, retry failed`);
+        assert.ok(await focused(opener), `${name}, retry failed: the focus is not on its button`);
+        await page.evaluate(() => document.querySelectorAll('[data-sonner-toast] [data-close-button]').forEach((button) => button.click()));
+        await failed.first().waitFor({ state: 'detached', timeout });
+        await opener.focus();
+      }
     },
   },
   {
@@ -2267,6 +2302,14 @@ export const tests = [
           await closeDialog(page, killDialog, how);
           if (how === 'Terminar') await page.locator('[role=row][data-pid="2001"]').waitFor({ state: 'detached', timeout });
         }]),
+        ['the terminate dialog\'s "Terminar" on the one row a search left', null, async () => {
+          await processesByPid();
+          await page.getByRole('searchbox').fill('2001');
+          await page.locator('[role=row][data-pid]').first().waitFor({ timeout });
+          await focusAndPress(page.locator('[role=row][data-pid="2001"] button'));
+          await closeDialog(page, killDialog, 'Terminar');
+          await page.locator('[role=row][data-pid="2001"]').waitFor({ state: 'detached', timeout });
+        }],
         ['a page shortcut pressed while a control of the page has the focus, on every page', null, async () => {
           const from = [
             ['Control+2', 'Stacks', () => filter.getByRole('radio', { checked: true })],
